@@ -1,0 +1,124 @@
+// Start-up of the plug-in and its host exports.
+
+#include "library.h"
+
+#include <globallibrary.h>
+#include <parametertext.h>
+#include <routines.h>
+#include <statements.h>
+
+#include <kolva/kolva.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QProcessEnvironment>
+
+using namespace Qt::StringLiterals;
+using kolva::session::Global_Library;
+using kolva::session::TGlobal_Library;
+
+namespace {
+
+// Set when the library had to create the application object itself (a host without Qt).
+QApplication *ownApplication = nullptr;
+QPointer<QWidget> hiddenOwner;
+
+void ensureApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    // A process without a display still gets working windows, off screen.
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(u"QT_QPA_PLATFORM"_s) && !env.contains(u"DISPLAY"_s)
+        && !env.contains(u"WAYLAND_DISPLAY"_s))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "kolva-relatorios";
+    static char *argv[] = {name, nullptr};
+    ownApplication = new QApplication(argc, argv);
+}
+
+__attribute__((constructor)) void kolvaStartUp()
+{
+    ensureApplication();
+    Global_Library = new TGlobal_Library(QCoreApplication::instance());
+    // The library-wide short date format is kolva::session::shortDateFormat(); nothing to set.
+}
+
+__attribute__((destructor)) void kolvaUnload()
+{
+    // The host normally called LibExit; a library that created the application object removes it.
+    delete hiddenOwner.data();
+    if (ownApplication && QCoreApplication::instance() == ownApplication) {
+        delete ownApplication;
+        ownApplication = nullptr;
+    }
+}
+
+} // namespace
+
+namespace kolva::library {
+
+QWidget *ownerWindow()
+{
+    if (!hiddenOwner) {
+        hiddenOwner = new QWidget;
+        hiddenOwner->setObjectName(u"KolvaRelatoriosOwner"_s);
+        hiddenOwner->setAttribute(Qt::WA_DontShowOnScreen);
+    }
+    return hiddenOwner;
+}
+
+} // namespace kolva::library
+
+extern "C" {
+
+KOLVA_EXPORT void DBSyncXE(void *, void *, const char *parametros)
+{
+    kolva::library::ownerWindow();
+    if (!Global_Library)
+        throw kolva::Erro("A biblioteca já foi liberada (LibExit).");
+    const auto text = kolva::session::ParameterText::fromLocal8Bit(
+        parametros ? QByteArray(parametros) : QByteArray());
+    Global_Library->setConnectionText(text);
+    Global_Library->open();
+}
+
+KOLVA_EXPORT void SetEmpresa(double codigo_empresa)
+{
+    if (!Global_Library)
+        throw kolva::Erro("A biblioteca já foi liberada (LibExit).");
+    Global_Library->SetEmpresa(codigo_empresa);
+}
+
+KOLVA_EXPORT void LibExit(void)
+{
+    TGlobal_Library *library = Global_Library;
+    Global_Library = nullptr;
+    delete library;
+}
+
+// Diagnostic outside the host contract: a one-line description of the session (engine, server
+// clock, company), UTF-8, valid until the next call.
+KOLVA_EXPORT const char *KolvaDescreveSessao(void)
+{
+    static QByteArray text;
+    try {
+        if (!Global_Library || !Global_Library->connected()) {
+            text = "sessão fechada";
+            return text.constData();
+        }
+        QSqlQuery query =
+            Global_Library->execute(kolva::session::statements::empresaDaSessao().text);
+        const QString empresa = query.next() ? query.value(0).toString() : QString();
+        const QDateTime agora = kolva::session::DataHoraServidor();
+        text = (u"banco="_s + Global_Library->dialect().name() + u" hora_servidor="_s
+                + agora.toString(u"dd/MM/yyyy HH:mm:ss"_s) + u" empresa="_s + empresa)
+                   .toUtf8();
+    } catch (const std::exception &e) {
+        text = QByteArray("erro: ") + e.what();
+    }
+    return text.constData();
+}
+
+} // extern "C"

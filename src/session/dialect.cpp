@@ -1,0 +1,321 @@
+#include "dialect.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace kolva::session {
+
+namespace {
+
+// A piece of statement text outside quotes and comments, or a quoted/commented piece kept as is.
+struct Piece
+{
+    QString text;
+    bool code;
+};
+
+// Splits SQL into code and non-code pieces ('literal', "identifier", -- and /* */ comments) so
+// rewrites never touch the inside of a literal, a quoted name or a comment.
+QList<Piece> splitSql(const QString &sql)
+{
+    QList<Piece> pieces;
+    QString code;
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    auto flushCode = [&] {
+        if (!code.isEmpty()) {
+            pieces.append({code, true});
+            code.clear();
+        }
+    };
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == u'\'' || c == u'"') {
+            flushCode();
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c) { // doubled quote inside
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            const qsizetype end = qMin(j + 1, n);
+            pieces.append({sql.mid(i, end - i), false});
+            i = end;
+        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+            flushCode();
+            qsizetype j = sql.indexOf(u'\n', i);
+            if (j < 0)
+                j = n;
+            pieces.append({sql.mid(i, j - i), false});
+            i = j;
+        } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
+            flushCode();
+            qsizetype j = sql.indexOf(u"*/"_s, i + 2);
+            j = j < 0 ? n : j + 2;
+            pieces.append({sql.mid(i, j - i), false});
+            i = j;
+        } else {
+            code.append(c);
+            ++i;
+        }
+    }
+    flushCode();
+    return pieces;
+}
+
+QString joinPieces(const QList<Piece> &pieces)
+{
+    QString out;
+    for (const Piece &p : pieces)
+        out += p.text;
+    return out;
+}
+
+// Applies `rewrite` to the code pieces only.
+template <typename F>
+QString rewriteCode(const QString &sql, F rewrite)
+{
+    QList<Piece> pieces = splitSql(sql);
+    for (Piece &p : pieces) {
+        if (p.code)
+            p.text = rewrite(p.text);
+    }
+    return joinPieces(pieces);
+}
+
+// Position just after the parenthesis that closes the one at `open`, in the whole text (quotes
+// respected); -1 when unbalanced.
+qsizetype matchingParen(const QString &sql, qsizetype open)
+{
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = open; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            if (--depth == 0)
+                return i + 1;
+        }
+    }
+    return -1;
+}
+
+// Oracle routine name -> engine name: S.P.F is s.p_f on PostgreSQL and s_p_f on SQLite.
+QString routineName(const QString &oracleName, Engine engine)
+{
+    QStringList parts = oracleName.toLower().split(u'.');
+    if (engine == Engine::PostgreSql) {
+        const QString schema = parts.takeFirst();
+        return schema + u'.' + parts.join(u'_');
+    }
+    return parts.join(u'_');
+}
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
+}
+
+} // namespace
+
+Dialect::Dialect(Engine engine)
+    : m_engine(engine)
+{
+}
+
+Engine Dialect::engineForServerName(const QString &serverName)
+{
+    if (serverName.startsWith(u"sqlite:"_s, Qt::CaseInsensitive))
+        return Engine::Sqlite;
+    if (serverName.startsWith(u"postgresql://"_s, Qt::CaseInsensitive)
+        || serverName.startsWith(u"postgres://"_s, Qt::CaseInsensitive))
+        return Engine::PostgreSql;
+    return Engine::Oracle;
+}
+
+QString Dialect::name() const
+{
+    switch (m_engine) {
+    case Engine::Oracle:
+        return u"oracle"_s;
+    case Engine::PostgreSql:
+        return u"postgresql"_s;
+    case Engine::Sqlite:
+        return u"sqlite"_s;
+    }
+    return {};
+}
+
+const QStringList &Dialect::serverRoutines()
+{
+    static const QStringList routines = {
+        u"KOLVA.SET_NLS_PARAMETERS"_s,
+        u"KOLVA.PKG_KOLVA.SET_EMPRESA"_s,
+        u"KOLVA.PKG_KOLVA.GET_EMPRESA"_s,
+        u"KOLVA.PERMISSAO_EMPRESA"_s,
+        u"KOLVA.DIFERENCA_DATA_HORA"_s,
+        u"KOLVA.HORAS"_s,
+        u"KOLVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO_CAMARA"_s,
+        u"KOLVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO"_s,
+        u"KOLVA_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL"_s,
+        u"KOLVA_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA_LOTE"_s,
+        u"KOLVA_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE"_s,
+    };
+    return routines;
+}
+
+QString Dialect::render(const QString &oracleText) const
+{
+    if (m_engine == Engine::Oracle)
+        return oracleText;
+
+    QString sql = oracleText;
+
+    // Role step: PostgreSQL grants the role through membership; the embedded database has none.
+    static const QRegularExpression setRole(
+        u"^\\s*SET\\s+ROLE\\s+([A-Za-z0-9_$#]+)\\s+IDENTIFIED\\s+BY\\s+.*$"_s,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    if (const auto m = setRole.match(sql); m.hasMatch())
+        return m_engine == Engine::PostgreSql ? u"SET ROLE "_s + m.captured(1) : QString();
+
+    // An anonymous block holding one call runs as a SELECT of that call.
+    static const QRegularExpression block(
+        u"^\\s*BEGIN\\s+(.*?);?\\s*END\\s*;?\\s*$"_s,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    if (const auto m = block.match(sql); m.hasMatch())
+        sql = u"SELECT "_s + m.captured(1).trimmed();
+
+    // Routine names, and the empty argument list Oracle lets a call leave out.
+    sql = rewriteCode(sql, [this](QString code) {
+        for (const QString &routine : serverRoutines()) {
+            qsizetype from = 0;
+            while (true) {
+                const qsizetype at = code.indexOf(routine, from, Qt::CaseInsensitive);
+                if (at < 0)
+                    break;
+                const qsizetype end = at + routine.size();
+                if ((at > 0 && (isWordChar(code.at(at - 1)) || code.at(at - 1) == u'.'))
+                    || (end < code.size() && (isWordChar(code.at(end)) || code.at(end) == u'.'))) {
+                    from = end;
+                    continue;
+                }
+                qsizetype k = end;
+                while (k < code.size() && code.at(k).isSpace())
+                    ++k;
+                const bool hasArgs = k < code.size() && code.at(k) == u'(';
+                QString replacement = routineName(routine, m_engine);
+                if (!hasArgs)
+                    replacement += u"()"_s;
+                code.replace(at, routine.size(), replacement);
+                from = at + replacement.size();
+            }
+        }
+        return code;
+    });
+
+    // Built-ins of the server.
+    sql = rewriteCode(sql, [this](QString code) {
+        static const QRegularExpression fromDual(u"\\s+FROM\\s+DUAL\\b"_s,
+                                                 QRegularExpression::CaseInsensitiveOption);
+        code.replace(fromDual, QString());
+        static const QRegularExpression sysdate(u"(?<![\\w.$#])SYSDATE(?![\\w$#])"_s,
+                                                QRegularExpression::CaseInsensitiveOption);
+        code.replace(sysdate, m_engine == Engine::PostgreSql ? u"LOCALTIMESTAMP(0)"_s
+                                                             : u"kolva_sysdate()"_s);
+        static const QRegularExpression user(u"(?<![\\w.$#])USER(?![\\w$#.(])"_s,
+                                             QRegularExpression::CaseInsensitiveOption);
+        code.replace(user, m_engine == Engine::PostgreSql ? u"SESSION_USER"_s : u"kolva_user()"_s);
+        static const QRegularExpression deleteWithoutFrom(
+            u"^(\\s*DELETE)\\s+(?!FROM\\b)"_s, QRegularExpression::CaseInsensitiveOption);
+        code.replace(deleteWithoutFrom, u"\\1 FROM "_s);
+        return code;
+    });
+
+    // WM_CONCAT(x): comma-joined aggregate.
+    static const QRegularExpression wmConcat(u"(?<![\\w.$#])WM_CONCAT\\s*\\("_s,
+                                             QRegularExpression::CaseInsensitiveOption);
+    for (;;) {
+        // Find an occurrence in code (not inside quotes).
+        qsizetype codeStart = -1;
+        qsizetype openParen = -1;
+        qsizetype offset = 0;
+        for (const Piece &p : splitSql(sql)) {
+            if (p.code) {
+                const auto m = wmConcat.match(p.text);
+                if (m.hasMatch()) {
+                    codeStart = offset + m.capturedStart();
+                    openParen = offset + m.capturedEnd() - 1;
+                    break;
+                }
+            }
+            offset += p.text.size();
+        }
+        if (codeStart < 0)
+            break;
+        const qsizetype close = matchingParen(sql, openParen);
+        if (close < 0)
+            break;
+        QString argument = sql.mid(openParen + 1, close - openParen - 2).trimmed();
+        QString distinct;
+        static const QRegularExpression distinctWord(u"^DISTINCT\\s+"_s,
+                                                     QRegularExpression::CaseInsensitiveOption);
+        if (const auto m = distinctWord.match(argument); m.hasMatch()) {
+            distinct = u"DISTINCT "_s;
+            argument = argument.mid(m.capturedLength());
+        }
+        const QString replacement = m_engine == Engine::PostgreSql
+            ? u"string_agg("_s + distinct + u"CAST("_s + argument + u" AS TEXT), ',')"_s
+            : u"group_concat("_s + distinct + argument + u")"_s; // "," is SQLite's own separator
+        sql.replace(codeStart, close - codeStart, replacement);
+    }
+
+    return sql;
+}
+
+QString Dialect::dateLiteral(QDate date) const
+{
+    switch (m_engine) {
+    case Engine::Oracle:
+        return u"TO_DATE('"_s + date.toString(u"dd/MM/yyyy"_s) + u"', 'DD/MM/YYYY')"_s;
+    case Engine::PostgreSql:
+        return u"CAST('"_s + date.toString(u"yyyy-MM-dd"_s) + u"' AS TIMESTAMP(0))"_s;
+    case Engine::Sqlite:
+        return u"'"_s + date.toString(u"yyyy-MM-dd"_s) + u" 00:00:00'"_s;
+    }
+    return {};
+}
+
+QVariant Dialect::bindValue(const QVariant &value) const
+{
+    if (m_engine == Engine::Oracle || value.isNull())
+        return value;
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        if (!value.toDate().isValid())
+            return QVariant(QMetaType::fromType<QString>());
+        return QVariant(value.toDate().toString(u"yyyy-MM-dd"_s) + u" 00:00:00"_s);
+    case QMetaType::QDateTime:
+        if (!value.toDateTime().isValid())
+            return QVariant(QMetaType::fromType<QString>());
+        return QVariant(value.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+    default:
+        return value;
+    }
+}
+
+} // namespace kolva::session

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <kolva/kolva.h>
+
+#include <QSqlError>
+#include <QString>
+
+namespace kolva::session {
+
+// Raises the library's one exception type with a user-visible text.
+[[noreturn]] void raise(const QString &message);
+
+// Raises a database error keeping the server's own text.
+[[noreturn]] void raiseDatabaseError(const QSqlError &error, const QString &context = {});
+
+} // namespace kolva::session

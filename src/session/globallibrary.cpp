@@ -1,0 +1,321 @@
+#include "globallibrary.h"
+
+#include "errors.h"
+#include "statements.h"
+
+#include <embedded.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QStringEncoder>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace kolva::session {
+
+TGlobal_Library *Global_Library = nullptr;
+
+QString shortDateFormat()
+{
+    return u"dd/MM/yyyy"_s;
+}
+
+double companyFromText(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return 0;
+    bool ok = false;
+    double value = QLocale().toDouble(trimmed, &ok);
+    if (!ok)
+        value = QLocale::c().toDouble(trimmed, &ok);
+    return ok ? value : 0;
+}
+
+struct TGlobal_Library::Private
+{
+    QString connectionName;
+    QString serverName;
+    QString userName;
+    QString password;
+    QString defaultCompany;
+    bool hasDefaultCompany = false;
+    Dialect dialect{Engine::Oracle};
+    QString logFolder;
+    std::function<QDateTime()> clock;
+
+    // A database message never carries the password, even if a driver echoes it.
+    QString scrub(QString text) const
+    {
+        if (password.size() >= 3)
+            text.replace(password, u"****"_s);
+        return text;
+    }
+};
+
+TGlobal_Library::TGlobal_Library(QObject *owner, const QString &connectionName)
+    : QObject(owner)
+    , d(std::make_unique<Private>())
+{
+    setObjectName(u"Global_Library"_s);
+    d->connectionName = connectionName;
+    FormCreate();
+}
+
+TGlobal_Library::~TGlobal_Library()
+{
+    close();
+    if (QSqlDatabase::contains(d->connectionName))
+        QSqlDatabase::removeDatabase(d->connectionName);
+}
+
+void TGlobal_Library::FormCreate()
+{
+    // The connection stays closed until the host connects.
+}
+
+void TGlobal_Library::setConnectionText(const ParameterText &text)
+{
+    setDatabase(text.value(u"SERVER NAME"_s));
+    setUserName(text.value(u"USER NAME"_s));
+    setPassword(text.value(u"PASSWORD"_s));
+    setDefaultCompany(text.value(u"DEFAULT COMPANY"_s));
+}
+
+void TGlobal_Library::setDatabase(const QString &serverName)
+{
+    d->serverName = serverName;
+    d->dialect = Dialect(Dialect::engineForServerName(serverName));
+}
+
+void TGlobal_Library::setUserName(const QString &userName) { d->userName = userName; }
+void TGlobal_Library::setPassword(const QString &password) { d->password = password; }
+
+void TGlobal_Library::setDefaultCompany(const QString &company)
+{
+    d->defaultCompany = company;
+    d->hasDefaultCompany = !company.isEmpty();
+}
+
+QString TGlobal_Library::database() const { return d->serverName; }
+QString TGlobal_Library::userName() const { return d->userName; }
+bool TGlobal_Library::hasDefaultCompany() const { return d->hasDefaultCompany; }
+QString TGlobal_Library::defaultCompany() const { return d->hasDefaultCompany ? d->defaultCompany : QString(); }
+
+QSqlDatabase TGlobal_Library::DBXConnection() const
+{
+    return QSqlDatabase::database(d->connectionName, false);
+}
+
+const Dialect &TGlobal_Library::dialect() const { return d->dialect; }
+
+bool TGlobal_Library::connected() const
+{
+    return QSqlDatabase::contains(d->connectionName) && DBXConnection().isOpen();
+}
+
+void TGlobal_Library::close()
+{
+    if (!QSqlDatabase::contains(d->connectionName))
+        return;
+    QSqlDatabase db = DBXConnection();
+    if (db.isOpen())
+        db.close();
+}
+
+void TGlobal_Library::reconnect()
+{
+    close();
+    open();
+}
+
+void TGlobal_Library::open()
+{
+    close();
+    if (QSqlDatabase::contains(d->connectionName))
+        QSqlDatabase::removeDatabase(d->connectionName);
+
+    const Engine engine = d->dialect.engine();
+    QString driver;
+    switch (engine) {
+    case Engine::Sqlite:
+        driver = u"QSQLITE"_s;
+        break;
+    case Engine::PostgreSql:
+        driver = u"QPSQL"_s;
+        break;
+    case Engine::Oracle:
+        driver = QSqlDatabase::isDriverAvailable(u"QOCI"_s) ? u"QOCI"_s : u"QODBC"_s;
+        break;
+    }
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        raise(u"O driver de banco de dados %1 não está instalado."_s.arg(driver));
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, d->connectionName);
+    switch (engine) {
+    case Engine::Sqlite:
+        db.setDatabaseName(u":memory:"_s);
+        break;
+    case Engine::PostgreSql: {
+        const QUrl url(d->serverName);
+        if (!url.isValid() || url.host().isEmpty())
+            raise(u"Endereço de servidor PostgreSQL inválido: %1"_s.arg(d->serverName));
+        db.setHostName(url.host());
+        db.setPort(url.port(5432));
+        db.setDatabaseName(url.path().mid(1));
+        db.setConnectOptions(u"connect_timeout=10;application_name=kolva-relatorios"_s);
+        break;
+    }
+    case Engine::Oracle:
+        db.setDatabaseName(d->serverName);
+        break;
+    }
+    if (engine != Engine::Sqlite) {
+        db.setUserName(d->userName);
+        db.setPassword(d->password);
+    }
+
+    if (!db.open()) {
+        const QSqlError error = db.lastError();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(d->connectionName);
+        QString text = error.databaseText().trimmed();
+        if (text.isEmpty())
+            text = error.text().trimmed();
+        raise(d->scrub(u"Não foi possível conectar ao banco de dados: "_s + text));
+    }
+
+    try {
+        if (engine == Engine::Sqlite) {
+            const QString folder = d->serverName.mid(QStringLiteral("sqlite:").size());
+            try {
+                kolva::embedded::prepareSession(db, folder, d->userName);
+            } catch (const std::runtime_error &e) {
+                raise(QString::fromUtf8(e.what()));
+            }
+        }
+        DBXConnectionAfterConnect();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+QString TGlobal_Library::rolePassword()
+{
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (env.contains(u"KOLVA_SENHA_PAPEL"_s))
+        return env.value(u"KOLVA_SENHA_PAPEL"_s);
+    const QString path = env.value(u"KOLVA_SENHA_PAPEL_ARQUIVO"_s);
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (file.exists() && (file.permissions() & others))
+        raise(u"O arquivo da senha do papel da aplicação (%1) pode ser lido por outros usuários; "
+              u"restrinja-o ao dono (chmod 600)."_s.arg(path));
+    if (!file.open(QIODevice::ReadOnly))
+        raise(u"Não foi possível ler o arquivo da senha do papel da aplicação: %1"_s.arg(path));
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+void TGlobal_Library::DBXConnectionAfterConnect()
+{
+    // 1. Application role. Oracle cannot bind the password of SET ROLE, so it must be a plain
+    //    word before it enters the statement.
+    QString roleSql = statements::setRole().text;
+    if (d->dialect.engine() == Engine::Oracle) {
+        const QString password = rolePassword();
+        static const QRegularExpression plain(u"^[A-Z0-9]+$"_s);
+        if (!plain.match(password).hasMatch())
+            raise(u"A senha do papel da aplicação KOLVA_USER não está configurada ou é inválida "
+                  u"(apenas letras maiúsculas e algarismos)."_s);
+        roleSql += password;
+    }
+    execute(roleSql);
+    // 2. Language, date and number settings of the session.
+    execute(statements::setNlsParameters().text);
+    // 3. The company of the connection text.
+    execute(statements::setEmpresa().text,
+            {{u"empresa"_s, companyFromText(defaultCompany())}});
+}
+
+void TGlobal_Library::SetEmpresa(double codigo_empresa)
+{
+    execute(statements::setEmpresa().text, {{u"empresa"_s, codigo_empresa}});
+}
+
+QSqlQuery TGlobal_Library::execute(const QString &oracleSql, const QVariantMap &params)
+{
+    const QString sql = d->dialect.render(oracleSql);
+    QSqlDatabase db = DBXConnection();
+    QSqlQuery query(db);
+    if (sql.isEmpty())
+        return query;
+    if (!db.isOpen())
+        raise(u"A conexão com o banco de dados não está aberta."_s);
+    query.setForwardOnly(true);
+    query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!query.prepare(sql))
+        raiseDatabaseError(query.lastError());
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        query.bindValue(u':' + it.key(), d->dialect.bindValue(it.value()));
+    if (!query.exec()) {
+        const QSqlError error = query.lastError();
+        QString text = error.databaseText().trimmed();
+        if (text.isEmpty())
+            text = error.text().trimmed();
+        raise(d->scrub(text));
+    }
+    return query;
+}
+
+void TGlobal_Library::setLogFolder(const QString &folder) { d->logFolder = folder; }
+
+QString TGlobal_Library::logFolder() const
+{
+    if (!d->logFolder.isEmpty())
+        return d->logFolder;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(u"LogPDV"_s);
+}
+
+void TGlobal_Library::setClock(std::function<QDateTime()> clock) { d->clock = std::move(clock); }
+
+void TGlobal_Library::SaveLog(const QString &msg, const QString &Nome)
+{
+    const QDateTime now = d->clock ? d->clock() : QDateTime::currentDateTime();
+    const QString folder = logFolder();
+    if (!QDir().mkpath(folder))
+        return;
+    const QString prefix = Nome.isEmpty() ? u"Notificacoes_"_s : Nome;
+    QFile file(QDir(folder).filePath(prefix + now.toString(u"yyMMdd"_s) + u".txt"_s));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        raise(u"Não foi possível abrir o arquivo de log %1: %2"_s.arg(file.fileName(), file.errorString()));
+
+    QString text;
+    if (msg.contains(u"INICIO"_s))
+        text = msg + u"\r\n"_s;
+    else if (msg.contains(u"FIM"_s))
+        text = msg + u"\r\n\r\n"_s;
+    else
+        text = now.toString(u"dd/MM/yyyy HH:mm:ss"_s) + u" - "_s + msg + u"\r\n"_s;
+
+    QStringEncoder encoder(QStringEncoder::System);
+    const QByteArray bytes = encoder.encode(text);
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        raise(u"Não foi possível gravar o arquivo de log %1: %2"_s.arg(file.fileName(), file.errorString()));
+}
+
+} // namespace kolva::session

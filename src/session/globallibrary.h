@@ -1,0 +1,87 @@
+#pragma once
+
+#include "dialect.h"
+#include "parametertext.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+namespace kolva::session {
+
+// The library's session module: the one database connection every query of the library runs on,
+// its set-up after each connect (application role, national-language parameters, company), the
+// company switch and the day log.
+class TGlobal_Library : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TGlobal_Library(QObject *owner = nullptr,
+                             const QString &connectionName = QStringLiteral("OracleConnection"));
+    ~TGlobal_Library() override;
+
+    void FormCreate();
+
+    // Takes the four parameters of the host's connection text, in the host contract's order.
+    void setConnectionText(const ParameterText &text);
+
+    // Parameters of DBXConnection. An empty company leaves no "DEFAULT COMPANY" entry.
+    void setDatabase(const QString &serverName);
+    void setUserName(const QString &userName);
+    void setPassword(const QString &password);
+    void setDefaultCompany(const QString &company);
+    QString database() const;
+    QString userName() const;
+    bool hasDefaultCompany() const;
+    QString defaultCompany() const;
+
+    // Opens DBXConnection and runs the session set-up; on any failure the connection is closed
+    // again and kolva::Erro carries the database's text.
+    void open();
+    void close();
+    bool connected() const;
+    // Closes and opens again: the session set-up runs anew (and returns to the default company).
+    void reconnect();
+
+    QSqlDatabase DBXConnection() const;
+    const Dialect &dialect() const;
+
+    void DBXConnectionAfterConnect();
+    void SetEmpresa(double codigo_empresa);
+    void SaveLog(const QString &msg, const QString &Nome);
+
+    // Runs one statement (given in its Oracle form) with named parameters on this session and
+    // returns the executed, forward-only query. Database errors raise kolva::Erro.
+    QSqlQuery execute(const QString &oracleSql, const QVariantMap &params = {});
+
+    // The day log's folder and clock, replaceable so the log can be checked.
+    void setLogFolder(const QString &folder);
+    QString logFolder() const;
+    void setClock(std::function<QDateTime()> clock);
+
+    // Role password of the application role, a deployment setting: the environment variable
+    // KOLVA_SENHA_PAPEL or the owner-only file named by KOLVA_SENHA_PAPEL_ARQUIVO.
+    static QString rolePassword();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// The library-wide session module, created at library start-up and released by LibExit.
+extern TGlobal_Library *Global_Library;
+
+// Library-wide short date format (Qt notation of "dd/mm/yyyy").
+QString shortDateFormat();
+
+// A company code as the connection text carries it: a missing, empty or non-numeric value is 0.
+double companyFromText(const QString &text);
+
+} // namespace kolva::session

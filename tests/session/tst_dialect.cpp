@@ -1,0 +1,153 @@
+#include <dialect.h>
+#include <statements.h>
+
+#include <QTest>
+
+using namespace kolva::session;
+using namespace Qt::StringLiterals;
+
+class tst_Dialect : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sessionStatements_data();
+    void sessionStatements();
+    void rewrites_data();
+    void rewrites();
+    void engineForServerName_data();
+    void engineForServerName();
+    void dates();
+};
+
+void tst_Dialect::sessionStatements_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("oracle");
+    QTest::addColumn<QString>("postgresql");
+    QTest::addColumn<QString>("sqlite");
+
+    QTest::newRow("clock") << u"dataHoraServidor"_s << u"SELECT SYSDATE \"Data\" FROM DUAL"_s
+                           << u"SELECT LOCALTIMESTAMP(0) \"Data\""_s << u"SELECT kolva_sysdate() \"Data\""_s;
+    QTest::newRow("company") << u"setEmpresa"_s << u"BEGIN KOLVA.PKG_KOLVA.SET_EMPRESA(:empresa); END;"_s
+                             << u"SELECT kolva.pkg_kolva_set_empresa(:empresa)"_s
+                             << u"SELECT kolva_pkg_kolva_set_empresa(:empresa)"_s;
+    QTest::newRow("nls") << u"setNlsParameters"_s << u"BEGIN KOLVA.SET_NLS_PARAMETERS; END;"_s
+                         << u"SELECT kolva.set_nls_parameters()"_s << u"SELECT kolva_set_nls_parameters()"_s;
+    QTest::newRow("logo") << u"logotipo"_s
+                          << u"SELECT LOGOTIPO FROM KOLVA_FIS.EMPRESA\n WHERE CODIGO_EMPRESA = KOLVA.PKG_KOLVA.GET_EMPRESA"_s
+                          << u"SELECT LOGOTIPO FROM KOLVA_FIS.EMPRESA\n WHERE CODIGO_EMPRESA = kolva.pkg_kolva_get_empresa()"_s
+                          << u"SELECT LOGOTIPO FROM KOLVA_FIS.EMPRESA\n WHERE CODIGO_EMPRESA = kolva_pkg_kolva_get_empresa()"_s;
+    QTest::newRow("clear in-list") << u"limpaClausulaIn"_s << u"DELETE KOLVA.CLAUSULA_IN WHERE CHAVE = :Chave"_s
+                                   << u"DELETE FROM KOLVA.CLAUSULA_IN WHERE CHAVE = :Chave"_s
+                                   << u"DELETE FROM KOLVA.CLAUSULA_IN WHERE CHAVE = :Chave"_s;
+    const QString number = u"INSERT INTO KOLVA.CLAUSULA_IN ( CHAVE , \nNUMERO ) \nVALUES ( :CHAVE , :DADOS )"_s;
+    QTest::newRow("in-list number") << u"insereClausulaInNumero"_s << number << number << number;
+    const QString date = u"INSERT INTO KOLVA.CLAUSULA_IN ( CHAVE , \nDATA )\nVALUES ( :CHAVE , :DADOS )"_s;
+    QTest::newRow("in-list date") << u"insereClausulaInData"_s << date << date << date;
+    const QString text = u"INSERT INTO KOLVA.CLAUSULA_IN ( CHAVE , \nCARACTER ) \nVALUES ( :CHAVE , :DADOS )"_s;
+    QTest::newRow("in-list text") << u"insereClausulaInCaracter"_s << text << text << text;
+    QTest::newRow("role") << u"setRole"_s << u"SET ROLE KOLVA_USER IDENTIFIED BY "_s
+                          << u"SET ROLE KOLVA_USER"_s << QString();
+}
+
+void tst_Dialect::sessionStatements()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, oracle);
+    QFETCH(QString, postgresql);
+    QFETCH(QString, sqlite);
+
+    const QList<SqlTemplate> all = statements::all();
+    const auto it = std::find_if(all.cbegin(), all.cend(),
+                                 [&](const SqlTemplate &s) { return QLatin1StringView(s.name) == name; });
+    QVERIFY2(it != all.cend(), qPrintable(name));
+    // The role step is completed with the password at run time.
+    const QString suffix = name == u"setRole"_s ? u"ABC123"_s : QString();
+    QCOMPARE(Dialect(Engine::Oracle).render(it->text + suffix), oracle + suffix);
+    QCOMPARE(Dialect(Engine::PostgreSql).render(it->text + suffix), postgresql);
+    QCOMPARE(Dialect(Engine::Sqlite).render(it->text + suffix), sqlite);
+}
+
+void tst_Dialect::rewrites_data()
+{
+    QTest::addColumn<QString>("oracle");
+    QTest::addColumn<QString>("postgresql");
+    QTest::addColumn<QString>("sqlite");
+
+    QTest::newRow("quoted text untouched")
+        << u"SELECT 'SYSDATE USER KOLVA.HORAS' X, \"USER\" FROM DUAL"_s
+        << u"SELECT 'SYSDATE USER KOLVA.HORAS' X, \"USER\""_s
+        << u"SELECT 'SYSDATE USER KOLVA.HORAS' X, \"USER\""_s;
+    QTest::newRow("comment untouched")
+        << u"SELECT /*PRG#8431*/ USER FROM DUAL -- SYSDATE"_s
+        << u"SELECT /*PRG#8431*/ SESSION_USER -- SYSDATE"_s
+        << u"SELECT /*PRG#8431*/ kolva_user() -- SYSDATE"_s;
+    QTest::newRow("names containing keywords")
+        << u"SELECT R.USER_ID, KOLVA_USER, SYSDATE_X FROM T R"_s
+        << u"SELECT R.USER_ID, KOLVA_USER, SYSDATE_X FROM T R"_s
+        << u"SELECT R.USER_ID, KOLVA_USER, SYSDATE_X FROM T R"_s;
+    QTest::newRow("nested routine calls")
+        << u"SELECT KOLVA.HORAS(KOLVA.DIFERENCA_DATA_HORA(A, B)) FROM T"_s
+        << u"SELECT kolva.horas(kolva.diferenca_data_hora(A, B)) FROM T"_s
+        << u"SELECT kolva_horas(kolva_diferenca_data_hora(A, B)) FROM T"_s;
+    QTest::newRow("longer routine name first")
+        << u"SELECT KOLVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO_CAMARA(R.ID, 'A'), KOLVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO(R.ID) FROM R"_s
+        << u"SELECT kolva_pec.pkg_destino_abate_concatena_destino_camara(R.ID, 'A'), kolva_pec.pkg_destino_abate_concatena_destino(R.ID) FROM R"_s
+        << u"SELECT kolva_pec_pkg_destino_abate_concatena_destino_camara(R.ID, 'A'), kolva_pec_pkg_destino_abate_concatena_destino(R.ID) FROM R"_s;
+    QTest::newRow("comma aggregate")
+        << u"SELECT WM_CONCAT(DISTINCT C.CODIGO) FROM C WHERE X IN (SELECT WM_CONCAT(Y) FROM Z)"_s
+        << u"SELECT string_agg(DISTINCT CAST(C.CODIGO AS TEXT), ',') FROM C WHERE X IN (SELECT string_agg(CAST(Y AS TEXT), ',') FROM Z)"_s
+        << u"SELECT group_concat(DISTINCT C.CODIGO) FROM C WHERE X IN (SELECT group_concat(Y) FROM Z)"_s;
+    QTest::newRow("aggregate over expression")
+        << u"SELECT WM_CONCAT(TO_CHAR(A) || ')') FROM T"_s
+        << u"SELECT string_agg(CAST(TO_CHAR(A) || ')' AS TEXT), ',') FROM T"_s
+        << u"SELECT group_concat(TO_CHAR(A) || ')') FROM T"_s;
+    QTest::newRow("delete with from kept")
+        << u"DELETE FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 1"_s
+        << u"DELETE FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 1"_s
+        << u"DELETE FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 1"_s;
+}
+
+void tst_Dialect::rewrites()
+{
+    QFETCH(QString, oracle);
+    QFETCH(QString, postgresql);
+    QFETCH(QString, sqlite);
+    QCOMPARE(Dialect(Engine::Oracle).render(oracle), oracle);
+    QCOMPARE(Dialect(Engine::PostgreSql).render(oracle), postgresql);
+    QCOMPARE(Dialect(Engine::Sqlite).render(oracle), sqlite);
+}
+
+void tst_Dialect::engineForServerName_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<int>("engine");
+    QTest::newRow("sqlite") << u"sqlite:/var/kolva/planta"_s << int(Engine::Sqlite);
+    QTest::newRow("postgresql") << u"postgresql://127.0.0.1:5432/kolva"_s << int(Engine::PostgreSql);
+    QTest::newRow("oracle tns") << u"KOLVAPRD"_s << int(Engine::Oracle);
+    QTest::newRow("oracle easy connect") << u"srv-oracle:1521/KOLVA"_s << int(Engine::Oracle);
+    QTest::newRow("empty") << QString() << int(Engine::Oracle);
+}
+
+void tst_Dialect::engineForServerName()
+{
+    QFETCH(QString, server);
+    QFETCH(int, engine);
+    QCOMPARE(int(Dialect::engineForServerName(server)), engine);
+}
+
+void tst_Dialect::dates()
+{
+    const QDate day(2026, 11, 10);
+    QCOMPARE(Dialect(Engine::Oracle).dateLiteral(day), u"TO_DATE('10/11/2026', 'DD/MM/YYYY')"_s);
+    QCOMPARE(Dialect(Engine::Sqlite).dateLiteral(day), u"'2026-11-10 00:00:00'"_s);
+    QCOMPARE(Dialect(Engine::PostgreSql).bindValue(QDateTime(day, QTime(8, 5, 9))),
+             QVariant(u"2026-11-10 08:05:09"_s));
+    QCOMPARE(Dialect(Engine::Sqlite).bindValue(day), QVariant(u"2026-11-10 00:00:00"_s));
+    QVERIFY(Dialect(Engine::Sqlite).bindValue(QDateTime()).isNull());
+    QCOMPARE(Dialect(Engine::Oracle).bindValue(day), QVariant(day));
+}
+
+QTEST_GUILESS_MAIN(tst_Dialect)
+#include "tst_dialect.moc"

@@ -1,0 +1,374 @@
+#include <clientdataset.h>
+#include <globallibrary.h>
+#include <routines.h>
+#include <statements.h>
+
+#include <testdb.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kolva::session;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A session logged in as the engine's application user, named so several can coexist.
+std::unique_ptr<TGlobal_Library> openSession(const QString &engine, const QString &companyLine,
+                                             const QString &name = u"tst"_s)
+{
+    auto session = std::make_unique<TGlobal_Library>(nullptr, u"OracleConnection_"_s + name);
+    session->setConnectionText(ParameterText(kolva::test::connectionText(engine, companyLine)));
+    session->open();
+    return session;
+}
+
+QVariant single(TGlobal_Library &session, const QString &oracleSql, const QVariantMap &params = {})
+{
+    QSqlQuery query = session.execute(oracleSql, params);
+    return query.next() ? query.value(0) : QVariant();
+}
+
+double companyOf(TGlobal_Library &session)
+{
+    return single(session, statements::empresaDaSessao().text).toDouble();
+}
+
+QString errorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const kolva::Erro &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+QByteArray bmpBytes()
+{
+    QImage image(8, 4, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+} // namespace
+
+class tst_Session : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void defaultCompany_data();
+    void defaultCompany();
+    void reconnectReturnsToDefaultCompany_data();
+    void reconnectReturnsToDefaultCompany();
+    void wrongPassword();
+    void unreachablePlant();
+    void insereClausulaIn_data();
+    void insereClausulaIn();
+    void inListRowsArePrivate_data();
+    void inListRowsArePrivate();
+    void carregaLogotipo_data();
+    void carregaLogotipo();
+    void serverClock_data();
+    void serverClock();
+    void clientDataSet_data();
+    void clientDataSet();
+};
+
+static void addEngineRows(const char *suffix = nullptr)
+{
+    for (const QString &engine : kolva::test::engines())
+        QTest::newRow(qPrintable(suffix ? engine + u' ' + QLatin1StringView(suffix) : engine)) << engine;
+}
+
+void tst_Session::defaultCompany_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<double>("company");
+    for (const QString &engine : kolva::test::engines()) {
+        QTest::newRow(qPrintable(engine + u" 7"_s)) << engine << u"DEFAULT COMPANY=7"_s << 7.0;
+        QTest::newRow(qPrintable(engine + u" lower-case name"_s)) << engine << u"default company=2"_s << 2.0;
+        QTest::newRow(qPrintable(engine + u" non-numeric"_s)) << engine << u"DEFAULT COMPANY=sete"_s << 0.0;
+        QTest::newRow(qPrintable(engine + u" empty"_s)) << engine << u"DEFAULT COMPANY="_s << 0.0;
+        QTest::newRow(qPrintable(engine + u" absent"_s)) << engine << QString() << 0.0;
+    }
+}
+
+void tst_Session::defaultCompany()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, line);
+    QFETCH(double, company);
+    KOLVA_REQUIRE_ENGINE(engine);
+    auto session = openSession(engine, line);
+    QVERIFY(session->connected());
+    QCOMPARE(companyOf(*session), company);
+}
+
+void tst_Session::reconnectReturnsToDefaultCompany_data()
+{
+    QTest::addColumn<QString>("engine");
+    addEngineRows();
+}
+
+void tst_Session::reconnectReturnsToDefaultCompany()
+{
+    QFETCH(QString, engine);
+    KOLVA_REQUIRE_ENGINE(engine);
+    auto session = openSession(engine, u"DEFAULT COMPANY=7"_s);
+    session->SetEmpresa(3);
+    QCOMPARE(companyOf(*session), 3.0);
+    session->reconnect();
+    QCOMPARE(companyOf(*session), 7.0);
+}
+
+void tst_Session::wrongPassword()
+{
+    KOLVA_REQUIRE_ENGINE(u"postgresql"_s);
+    const QString password = u"SenhaErrada-9931"_s;
+    TGlobal_Library session(nullptr, u"wrong"_s);
+    session.setConnectionText(ParameterText(u"SERVER NAME="_s + kolva::test::serverName(u"postgresql"_s)
+                                            + u"\nUSER NAME="_s + kolva::test::appUser(u"postgresql"_s)
+                                            + u"\nPASSWORD="_s + password));
+    const QString message = errorOf([&] { session.open(); });
+    QVERIFY2(message.contains(u"password authentication failed"_s), qPrintable(message));
+    QVERIFY(!message.contains(password));
+    QVERIFY(!session.connected());
+}
+
+void tst_Session::unreachablePlant()
+{
+    TGlobal_Library session(nullptr, u"missing"_s);
+    session.setConnectionText(ParameterText(u"SERVER NAME=sqlite:/nao/existe/planta\nUSER NAME=KOLVA"_s));
+    const QString message = errorOf([&] { session.open(); });
+    QVERIFY2(message.contains(u"/nao/existe/planta"_s), qPrintable(message));
+    QVERIFY(!session.connected());
+}
+
+void tst_Session::insereClausulaIn_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("column"); // empty: rejected
+    QTest::addColumn<QVariant>("stored");
+
+    const QDateTime moment(QDate(2026, 11, 10), QTime(8, 5, 9));
+    struct Case { const char *name; QVariant value; QString column; QVariant stored; };
+    const QList<Case> cases = {
+        {"int16", QVariant::fromValue<short>(12), u"NUMERO"_s, 12.0},
+        {"int32", 12, u"NUMERO"_s, 12.0},
+        {"float", QVariant::fromValue<float>(2.5f), u"NUMERO"_s, 2.5},
+        {"double", 5.75, u"NUMERO"_s, 5.75},
+        {"uint8", QVariant::fromValue<uchar>(200), u"NUMERO"_s, 200.0},
+        {"date-time", moment, u"DATA"_s, moment},
+        {"date", QDate(2026, 11, 10), u"DATA"_s, QDateTime(QDate(2026, 11, 10), QTime(0, 0))},
+        {"unicode text", u"ÇÃO-01"_s, u"CARACTER"_s, u"ÇÃO-01"_s},
+        {"8-bit text", QByteArray("UE"), u"CARACTER"_s, u"UE"_s},
+        {"invalid", QVariant(), QString(), QVariant()},
+        {"null", QVariant::fromValue(nullptr), QString(), QVariant()},
+        {"bool", true, QString(), QVariant()},
+        {"int8", QVariant::fromValue<signed char>(3), QString(), QVariant()},
+        {"uint16", QVariant::fromValue<ushort>(3), QString(), QVariant()},
+        {"uint32", QVariant::fromValue<uint>(3), QString(), QVariant()},
+        {"int64", QVariant::fromValue<qlonglong>(3), QString(), QVariant()},
+        {"uint64", QVariant::fromValue<qulonglong>(3), QString(), QVariant()},
+        {"list", QVariantList{1, 2}, QString(), QVariant()},
+        {"string list", QStringList{u"a"_s}, QString(), QVariant()},
+    };
+    for (const QString &engine : kolva::test::engines()) {
+        for (const Case &c : cases)
+            QTest::newRow(qPrintable(engine + u' ' + QLatin1StringView(c.name)))
+                << engine << c.value << c.column << c.stored;
+    }
+}
+
+void tst_Session::insereClausulaIn()
+{
+    QFETCH(QString, engine);
+    QFETCH(QVariant, value);
+    QFETCH(QString, column);
+    QFETCH(QVariant, stored);
+    KOLVA_REQUIRE_ENGINE(engine);
+    auto session = openSession(engine, u"DEFAULT COMPANY=1"_s);
+    const int key = 50;
+    LimpaClausulaIn(key, session.get());
+    LimpaClausulaIn(key, session.get()); // a key without rows is no error
+
+    const QString message = errorOf([&] { InsereClausulaIn(key, value, session.get()); });
+    Query query(session.get(), u"SELECT NUMERO, DATA, CARACTER FROM KOLVA.CLAUSULA_IN WHERE CHAVE = :Chave"_s);
+    query.setParam(u"Chave"_s, key);
+    ClientDataSet rows(&query);
+    rows.open();
+    if (column.isEmpty()) {
+        QCOMPARE(message, u"Tipo de dado inválido!"_s);
+        QCOMPARE(rows.recordCount(), 0);
+        return;
+    }
+    QCOMPARE(message, QString());
+    QCOMPARE(rows.recordCount(), 1);
+    for (const QString &c : {u"NUMERO"_s, u"DATA"_s, u"CARACTER"_s}) {
+        const QVariant actual = rows.fieldByName(c);
+        if (c != column) {
+            QVERIFY2(actual.isNull(), qPrintable(c));
+        } else if (c == u"NUMERO"_s) {
+            QCOMPARE(actual.toDouble(), stored.toDouble());
+        } else if (c == u"DATA"_s) {
+            QCOMPARE(actual.typeId(), QMetaType::QDateTime);
+            QCOMPARE(actual.toDateTime(), stored.toDateTime());
+        } else {
+            QCOMPARE(actual.toString(), stored.toString());
+        }
+    }
+}
+
+void tst_Session::inListRowsArePrivate_data()
+{
+    QTest::addColumn<QString>("engine");
+    addEngineRows();
+}
+
+void tst_Session::inListRowsArePrivate()
+{
+    QFETCH(QString, engine);
+    KOLVA_REQUIRE_ENGINE(engine);
+    auto a = openSession(engine, u"DEFAULT COMPANY=1"_s, u"a"_s);
+    auto b = openSession(engine, u"DEFAULT COMPANY=1"_s, u"b"_s);
+    const QString count = u"SELECT COUNT(*) FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 61"_s;
+    const QString sum = u"SELECT SUM(NUMERO) FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 61"_s;
+    LimpaClausulaIn(61, a.get());
+    LimpaClausulaIn(61, b.get());
+    InsereClausulaIn(61, 1, a.get());
+    InsereClausulaIn(61, 20, b.get());
+    InsereClausulaIn(61, 30, b.get());
+    QCOMPARE(single(*a, count).toInt(), 1);
+    QCOMPARE(single(*a, sum).toDouble(), 1.0);
+    QCOMPARE(single(*b, sum).toDouble(), 50.0);
+    LimpaClausulaIn(61, b.get());
+    QCOMPARE(single(*b, count).toInt(), 0);
+    QCOMPARE(single(*a, count).toInt(), 1);
+}
+
+void tst_Session::carregaLogotipo_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QVariant>("logo");     // stored LOGOTIPO; invalid = no company row
+    QTest::addColumn<bool>("expectImage");
+    for (const QString &engine : kolva::test::engines()) {
+        QTest::newRow(qPrintable(engine + u" bitmap"_s)) << engine << QVariant(bmpBytes()) << true;
+        QTest::newRow(qPrintable(engine + u" null logo"_s))
+            << engine << QVariant(QMetaType::fromType<QByteArray>()) << false;
+        QTest::newRow(qPrintable(engine + u" not a bitmap"_s))
+            << engine << QVariant(QByteArray("\x89PNG\r\n\x1a\nnot really")) << false;
+        QTest::newRow(qPrintable(engine + u" truncated bitmap"_s))
+            << engine << QVariant(bmpBytes().left(40)) << false;
+        QTest::newRow(qPrintable(engine + u" no company row"_s)) << engine << QVariant() << false;
+    }
+}
+
+void tst_Session::carregaLogotipo()
+{
+    QFETCH(QString, engine);
+    QFETCH(QVariant, logo);
+    QFETCH(bool, expectImage);
+    KOLVA_REQUIRE_ENGINE(engine);
+
+    // A company of the tests' own, so the sample plant's companies stay as they are.
+    const int company = 9901;
+    QSqlDatabase admin = kolva::test::adminConnection(engine);
+    kolva::test::adminExec(admin, u"DELETE FROM KOLVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = ?"_s, {company});
+    if (logo.isValid()) {
+        kolva::test::adminExec(admin, u"INSERT INTO KOLVA_FIS.EMPRESA (CODIGO_EMPRESA, NOME, LOGOTIPO) VALUES (?, ?, ?)"_s,
+                               {company, u"Empresa de teste"_s, logo});
+    }
+    auto session = openSession(engine, u"DEFAULT COMPANY=%1"_s.arg(company));
+    const QImage image = CarregaLogotipo(session.get());
+    QCOMPARE(!image.isNull(), expectImage);
+    if (expectImage)
+        QCOMPARE(image.size(), QSize(8, 4));
+
+    // With no connection at all there is no logo either, and no error.
+    session->close();
+    QVERIFY(CarregaLogotipo(session.get()).isNull());
+}
+
+void tst_Session::serverClock_data()
+{
+    QTest::addColumn<QString>("engine");
+    addEngineRows();
+}
+
+void tst_Session::serverClock()
+{
+    QFETCH(QString, engine);
+    KOLVA_REQUIRE_ENGINE(engine);
+    if (engine == u"sqlite"_s) {
+        auto session = openSession(engine, u"DEFAULT COMPANY=1"_s);
+        QVERIFY(qAbs(DataHoraServidor(session.get()).secsTo(QDateTime::currentDateTime())) < 5);
+        return;
+    }
+    // A PostgreSQL session whose time zone is two hours east of UTC: its clock runs two hours
+    // ahead of UTC, whatever this machine's zone.
+    qputenv("PGTZ", "<+02>-02");
+    auto session = openSession(engine, u"DEFAULT COMPANY=1"_s);
+    qunsetenv("PGTZ");
+    const QDateTime server = DataHoraServidor(session.get());
+    const QDateTime utc = QDateTime::currentDateTimeUtc().addSecs(2 * 3600);
+    const QDateTime expected(utc.date(), utc.time()); // as wall-clock time
+    QVERIFY2(qAbs(server.secsTo(expected)) < 5,
+             qPrintable(server.toString(Qt::ISODate) + u" vs "_s + expected.toString(Qt::ISODate)));
+}
+
+void tst_Session::clientDataSet_data()
+{
+    QTest::addColumn<QString>("engine");
+    addEngineRows();
+}
+
+void tst_Session::clientDataSet()
+{
+    QFETCH(QString, engine);
+    KOLVA_REQUIRE_ENGINE(engine);
+    auto session = openSession(engine, u"DEFAULT COMPANY=1"_s);
+    LimpaClausulaIn(70, session.get());
+    for (int i = 1; i <= 3; ++i)
+        InsereClausulaIn(70, i * 1.5, session.get());
+    InsereClausulaIn(70, QDateTime(QDate(2026, 11, 10), QTime(0, 0)), session.get());
+
+    Query query(session.get(),
+                u"SELECT CHAVE, NUMERO, DATA, CARACTER, COUNT(*) OVER () \"Total\" "
+                u"FROM KOLVA.CLAUSULA_IN WHERE CHAVE = :chave ORDER BY NUMERO"_s);
+    query.setParam(u"chave"_s, 70);
+    ClientDataSet data(&query);
+    data.open();
+    QCOMPARE(data.recordCount(), 4);
+    QVERIFY(data.fieldIndex(u"numero"_s) >= 0);
+    QCOMPARE(data.fieldIndex(u"nao_existe"_s), -1);
+    double total = 0;
+    int rows = 0;
+    for (data.first(); !data.eof(); data.next()) {
+        ++rows;
+        QCOMPARE(data.fieldByName(u"total"_s).toInt(), 4);
+        QCOMPARE(data.fieldByName(u"Chave"_s).typeId(), QMetaType::Int);
+        total += data.fieldByName(u"NUMERO"_s).toDouble();
+    }
+    QCOMPARE(rows, 4);
+    QCOMPARE(total, 9.0);
+
+    // Reopening with another parameter value fetches afresh.
+    query.setParam(u"chave"_s, 71);
+    data.open();
+    QVERIFY(data.isEmpty());
+    QVERIFY(data.eof());
+}
+
+QTEST_MAIN(tst_Session)
+#include "tst_session.moc"

@@ -1,0 +1,45 @@
+// Parses every Oracle statement of the library with an Oracle SQL / PL/SQL grammar.
+// Usage: node check-oracle.js DUMP_PROGRAM
+// Exits 77 (skipped) when the grammar package is not installed (scripts/test installs it).
+'use strict';
+const { execFileSync } = require('child_process');
+const path = require('path');
+
+const nodeDir = process.env.KOLVA_NODE_DIR || path.join(__dirname, '..', '..', 'var', 'node');
+let antlr;
+try {
+  antlr = require(path.join(nodeDir, 'node_modules', 'antlr4ts-sql'));
+} catch (e) {
+  console.log('SKIP: antlr4ts-sql is not installed in ' + nodeDir);
+  process.exit(77);
+}
+const { antlr4tsSQL, SQLDialect } = antlr;
+const parser = new antlr4tsSQL(SQLDialect.PLSQL);
+
+const statements = JSON.parse(execFileSync(process.argv[2], { encoding: 'utf8' }));
+// The grammar has no SET ROLE; that one statement is checked by its shape.
+const setRole = /^SET ROLE [A-Z_][A-Z0-9_$#]* IDENTIFIED BY $/;
+let failures = 0;
+for (const s of statements) {
+  const label = `${s.module}/${s.name}`;
+  if (/^\s*SET\s+ROLE\b/i.test(s.sql)) {
+    if (!setRole.test(s.sql)) { console.log(`FAIL ${label}: ${s.sql}`); failures++; }
+    else console.log(`ok   ${label} (shape)`);
+    continue;
+  }
+  const errors = [];
+  const listener = { syntaxError: (r, sym, line, col, msg) => errors.push(`${line}:${col} ${msg.slice(0, 120)}`) };
+  const tokens = parser.getTokens(s.sql, [listener]);
+  const p = parser.getParser(tokens, [listener]);
+  const tree = p.sql_script();
+  // One statement per text: several unit statements mean the grammar read it as something else.
+  const units = (tree.children || []).filter(c => c.constructor.name === 'Unit_statementContext');
+  if (errors.length || units.length !== 1) {
+    failures++;
+    console.log(`FAIL ${label}: ${errors.join('; ') || units.length + ' statements'}\n${s.sql}`);
+  } else {
+    console.log(`ok   ${label}`);
+  }
+}
+console.log(`${statements.length - failures}/${statements.length} Oracle statements parsed`);
+process.exit(failures ? 1 : 0);
