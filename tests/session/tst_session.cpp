@@ -286,7 +286,7 @@ void tst_Session::carregaLogotipo()
     QSqlDatabase admin = kolva::test::adminConnection(engine);
     kolva::test::adminExec(admin, u"DELETE FROM KOLVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = ?"_s, {company});
     if (logo.isValid()) {
-        kolva::test::adminExec(admin, u"INSERT INTO KOLVA_FIS.EMPRESA (CODIGO_EMPRESA, NOME, LOGOTIPO) VALUES (?, ?, ?)"_s,
+        kolva::test::adminExec(admin, u"INSERT INTO KOLVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, LOGOTIPO) VALUES (?, ?, ?)"_s,
                                {company, u"Empresa de teste"_s, logo});
     }
     auto session = openSession(engine, u"DEFAULT COMPANY=%1"_s.arg(company));
