@@ -61,6 +61,9 @@ namespace kolva::library {
 
 QWidget *ownerWindow()
 {
+    // Windows need a widget application; a host running a bare QCoreApplication gets none.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return nullptr;
     if (!hiddenOwner) {
         hiddenOwner = new QWidget;
         hiddenOwner->setObjectName(u"KolvaRelatoriosOwner"_s);

@@ -268,11 +268,17 @@ QSqlQuery TGlobal_Library::execute(const QString &oracleSql, const QVariantMap &
         raise(u"A conexão com o banco de dados não está aberta."_s);
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    if (!query.prepare(sql))
-        raiseDatabaseError(query.lastError());
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        query.bindValue(u':' + it.key(), d->dialect.bindValue(it.value()));
-    if (!query.exec()) {
+    bool ok;
+    if (params.isEmpty()) {
+        // Statements without parameters run directly: some (SET ROLE) cannot be prepared.
+        ok = query.exec(sql);
+    } else {
+        ok = query.prepare(sql);
+        for (auto it = params.cbegin(); ok && it != params.cend(); ++it)
+            query.bindValue(u':' + it.key(), d->dialect.bindValue(it.value()));
+        ok = ok && query.exec();
+    }
+    if (!ok) {
         const QSqlError error = query.lastError();
         QString text = error.databaseText().trimmed();
         if (text.isEmpty())

@@ -5,6 +5,8 @@
 
 #include <testdb.h>
 
+#include <kolva/kolva.h>
+
 #include <QBuffer>
 #include <QImage>
 #include <QSqlQuery>
