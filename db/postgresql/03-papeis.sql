@@ -12,7 +12,13 @@ BEGIN
 END
 $$;
 ALTER ROLE kolva_app LOGIN NOINHERIT;
-GRANT kolva_user TO kolva_app;
+DO $$
+BEGIN
+    IF NOT pg_has_role('kolva_app', 'kolva_user', 'MEMBER') THEN
+        GRANT kolva_user TO kolva_app;
+    END IF;
+END
+$$;
 
 -- Functions are executable by PUBLIC unless revoked.
 REVOKE ALL ON ALL FUNCTIONS IN SCHEMA kolva, kolva_pec, kolva_pcp, kolva_mat, kolva_fis FROM PUBLIC;
