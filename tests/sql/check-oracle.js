@@ -31,12 +31,13 @@ for (const s of statements) {
   const listener = { syntaxError: (r, sym, line, col, msg) => errors.push(`${line}:${col} ${msg.slice(0, 120)}`) };
   const tokens = parser.getTokens(s.sql, [listener]);
   const p = parser.getParser(tokens, [listener]);
-  const tree = p.sql_script();
-  // One statement per text: several unit statements mean the grammar read it as something else.
-  const units = (tree.children || []).filter(c => c.constructor.name === 'Unit_statementContext');
-  if (errors.length || units.length !== 1) {
+  p.unit_statement();
+  // One statement per text, read to its end: a grammar that stops early read something else.
+  const rest = tokens.LT(1);
+  if (errors.length || rest.type !== -1) {
     failures++;
-    console.log(`FAIL ${label}: ${errors.join('; ') || units.length + ' statements'}\n${s.sql}`);
+    const why = errors.join('; ') || `parsing stopped at line ${rest.line}:${rest.charPositionInLine}`;
+    console.log(`FAIL ${label}: ${why}\n${s.sql}`);
   } else {
     console.log(`ok   ${label}`);
   }
