@@ -182,8 +182,10 @@ QByteArray logoBitmap()
     constexpr int width = 160, height = 48, scale = 4, gap = 6;
     constexpr int left = (width - (5 * 5 * scale + 4 * gap)) / 2, top = (height - 7 * scale) / 2;
     auto pixel = [&](int x, int y) -> bool {  // y from the top
-        if (x < 2 || y < 2 || x >= width - 2 || y >= height - 2)
-            return x == 2 || y == 2 || x == width - 3 || y == height - 3;  // thin frame
+        if (x < 2 || y < 2 || x > width - 3 || y > height - 3)
+            return false;
+        if (x == 2 || y == 2 || x == width - 3 || y == height - 3)
+            return true;  // thin frame
         const int gx = x - left, gy = y - top;
         if (gx < 0 || gy < 0 || gy >= 7 * scale)
             return false;
