@@ -231,20 +231,25 @@ QString TGlobal_Library::rolePassword()
     return QString::fromUtf8(file.readAll()).trimmed();
 }
 
+QString roleStatement(const Dialect &dialect, const QString &password)
+{
+    QString sql = statements::setRole().text;
+    if (dialect.engine() != Engine::Oracle)
+        return sql; // the role comes by membership; the dialect drops the password clause
+    // Oracle cannot bind the password of SET ROLE, so it must be a plain word before it enters
+    // the statement.
+    static const QRegularExpression plain(u"^[A-Z0-9]+$"_s);
+    if (!plain.match(password).hasMatch())
+        raise(u"A senha do papel da aplicação KOLVA_USER não está configurada ou é inválida "
+              u"(apenas letras maiúsculas e algarismos)."_s);
+    return sql + password;
+}
+
 void TGlobal_Library::DBXConnectionAfterConnect()
 {
-    // 1. Application role. Oracle cannot bind the password of SET ROLE, so it must be a plain
-    //    word before it enters the statement.
-    QString roleSql = statements::setRole().text;
-    if (d->dialect.engine() == Engine::Oracle) {
-        const QString password = rolePassword();
-        static const QRegularExpression plain(u"^[A-Z0-9]+$"_s);
-        if (!plain.match(password).hasMatch())
-            raise(u"A senha do papel da aplicação KOLVA_USER não está configurada ou é inválida "
-                  u"(apenas letras maiúsculas e algarismos)."_s);
-        roleSql += password;
-    }
-    execute(roleSql);
+    // 1. Application role.
+    execute(roleStatement(d->dialect,
+                          d->dialect.engine() == Engine::Oracle ? rolePassword() : QString()));
     // 2. Language, date and number settings of the session.
     execute(statements::setNlsParameters().text);
     // 3. The company of the connection text.

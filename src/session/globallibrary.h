@@ -81,6 +81,10 @@ extern TGlobal_Library *Global_Library;
 // Library-wide short date format (Qt notation of "dd/mm/yyyy").
 QString shortDateFormat();
 
+// The role step as this engine runs it; on Oracle the password must be capital letters and digits
+// (it cannot be bound), else kolva::Erro.
+QString roleStatement(const Dialect &dialect, const QString &password);
+
 // A company code as the connection text carries it: a missing, empty or non-numeric value is 0.
 double companyFromText(const QString &text);
 
