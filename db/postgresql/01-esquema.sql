@@ -227,14 +227,17 @@ CREATE INDEX ix_abertura_item_registro
 -- kolva: the IN-list table ------------------------------------------------------------------
 -- Rows belong to the session that wrote them (column sessao, filled from the session's
 -- token, see kolva.set_nls_parameters); row-level security hides every other session's rows.
--- Unlogged: the rows live only as long as the session that wrote them.
-CREATE TABLE kolva.clausula_in_sessao (
+-- Unlogged: the rows live only as long as the session that wrote them. The bookkeeping of the
+-- tokens lives apart, in kolva_sessao, which no application role may read.
+CREATE SCHEMA kolva_sessao;
+
+CREATE TABLE kolva_sessao.clausula_in_sessao (
     sessao  uuid PRIMARY KEY,
     pid     integer NOT NULL,
     inicio  timestamptz
 );
 
-CREATE FUNCTION kolva.sessao_clausula_in() RETURNS uuid
+CREATE FUNCTION kolva_sessao.token() RETURNS uuid
     LANGUAGE plpgsql STABLE
 AS $$
 DECLARE
@@ -248,7 +251,7 @@ END
 $$;
 
 CREATE UNLOGGED TABLE kolva.clausula_in (
-    sessao    uuid NOT NULL DEFAULT kolva.sessao_clausula_in(),
+    sessao    uuid NOT NULL DEFAULT kolva_sessao.token(),
     chave     integer NOT NULL,
     numero    numeric,
     data      timestamp(0),

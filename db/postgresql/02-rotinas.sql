@@ -30,16 +30,16 @@ BEGIN
 
     -- Rows of sessions that are gone (the pid may be reused, the start time is not).
     DELETE FROM kolva.clausula_in c
-     USING kolva.clausula_in_sessao s
+     USING kolva_sessao.clausula_in_sessao s
      WHERE c.sessao = s.sessao
        AND NOT EXISTS (SELECT 1 FROM pg_stat_activity a
                         WHERE a.pid = s.pid AND a.backend_start = s.inicio);
-    DELETE FROM kolva.clausula_in_sessao s
+    DELETE FROM kolva_sessao.clausula_in_sessao s
      WHERE NOT EXISTS (SELECT 1 FROM pg_stat_activity a
                         WHERE a.pid = s.pid AND a.backend_start = s.inicio);
 
     v_sessao := gen_random_uuid()::text;
-    INSERT INTO kolva.clausula_in_sessao (sessao, pid, inicio)
+    INSERT INTO kolva_sessao.clausula_in_sessao (sessao, pid, inicio)
     SELECT v_sessao::uuid, a.pid, a.backend_start
       FROM pg_stat_activity a WHERE a.pid = pg_backend_pid();
     PERFORM set_config('kolva.sessao', v_sessao, false);

@@ -21,10 +21,14 @@ END
 $$;
 
 -- Functions are executable by PUBLIC unless revoked.
-REVOKE ALL ON ALL FUNCTIONS IN SCHEMA kolva, kolva_pec, kolva_pcp, kolva_mat, kolva_fis FROM PUBLIC;
+REVOKE ALL ON ALL FUNCTIONS IN SCHEMA kolva, kolva_pec, kolva_pcp, kolva_mat, kolva_fis, kolva_sessao
+    FROM PUBLIC;
 
 GRANT USAGE ON SCHEMA kolva, kolva_pec, kolva_pcp, kolva_mat, kolva_fis TO kolva_user;
 GRANT SELECT ON ALL TABLES IN SCHEMA kolva_pec, kolva_pcp, kolva_mat, kolva_fis TO kolva_user;
 GRANT SELECT, INSERT, DELETE ON kolva.clausula_in TO kolva_user;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA kolva, kolva_pec, kolva_pcp, kolva_mat, kolva_fis
     TO kolva_user;
+-- Only the token function that fills kolva.clausula_in.sessao; the token table stays hidden.
+GRANT USAGE ON SCHEMA kolva_sessao TO kolva_user;
+GRANT EXECUTE ON FUNCTION kolva_sessao.token() TO kolva_user;

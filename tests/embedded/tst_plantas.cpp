@@ -363,7 +363,7 @@ void tst_Plantas::sameSchemaOnBothEngines()
             postgresql[q.value(0).toString() + u'.' + q.value(1).toString()].insert(q.value(2).toString());
     }
     // The session bookkeeping of PostgreSQL has no counterpart on a per-connection database.
-    postgresql.erase(u"kolva.clausula_in_sessao"_s);
+    postgresql.erase(u"kolva_sessao.clausula_in_sessao"_s);
     postgresql[u"kolva.clausula_in"_s].erase(u"sessao"_s);
     QCOMPARE(sqlite.size(), postgresql.size());
     for (const auto &[table, columns] : sqlite) {
