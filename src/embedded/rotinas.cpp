@@ -1,5 +1,7 @@
 #include "rotinas_p.h"
 
+#include "oracleformat.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -245,6 +247,30 @@ void user(sqlite3_context *ctx, int, sqlite3_value **)
     sqlite3_result_text(ctx, name.constData(), int(name.size()), SQLITE_TRANSIENT);
 }
 
+// TO_CHAR(number [, model]) of the server, with the session's Brazilian separators.
+void toChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (argc == 1 || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        if (type == SQLITE_FLOAT) {
+            QString text = QString::number(sqlite3_value_double(argv[0]), 'g', 15);
+            text.replace(u'.', u',');
+            const QByteArray bytes = text.toUtf8();
+            sqlite3_result_text(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_result_value(ctx, argv[0]);
+        }
+        return;
+    }
+    const QString model = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])));
+    const QByteArray bytes = oracleNumberToChar(sqlite3_value_double(argv[0]), model).toUtf8();
+    sqlite3_result_text(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
 void releaseState(void *p)
 {
     delete static_cast<StatePtr *>(p);
@@ -271,6 +297,8 @@ constexpr Routine routines[] = {
     {"kolva_pec_pkg_lote_abate_propriedade_rural_lote", 1, propriedadeRuralLote},
     {"kolva_sysdate", 0, sysdate},
     {"kolva_user", 0, user},
+    {"to_char", 1, toChar},
+    {"to_char", 2, toChar},
 };
 
 } // namespace
