@@ -1,0 +1,21 @@
+// The error box that ends a user action when a window's handler fails.
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+class QWidget;
+
+namespace kolva::forms {
+
+// Shows the failure's text in an error box with one OK button, over the given window.
+void ShowException(QWidget *parent, const std::exception &error);
+void ShowException(QWidget *parent, const QString &message);
+
+// Runs an event handler of a window; a failure ends the action and is shown in the error box.
+// Returns false when the handler failed.
+bool executaEvento(QWidget *window, const std::function<void()> &handler);
+
+} // namespace kolva::forms
