@@ -1,0 +1,25 @@
+#pragma once
+
+#include <dialect.h>
+
+#include <QList>
+
+// The statements of report R10 (pH register), in the Oracle form the plant's server receives.
+// Parameters: SITUACAO (0 conforme, 1 não conforme, 2 todas), ID_LINHA_PRODUCAO, DATA_ABATE,
+// FILTRARCAMARA / FILTRARPROCEDENCIA / FILTRARLOTE (1: only the IN-list values of keys 2 / 3 / 4),
+// and per chamber opening ID_HISTORICO_ABERTURA_CAMARA and ID_CAMARA.
+namespace kolva::reports::r10::statements {
+
+using kolva::session::SqlTemplate;
+
+const SqlTemplate &relatorio();         // one row per chamber opening of the run
+const SqlTemplate &anomalias();         // one row per half carcass of the run
+const SqlTemplate &relatorioItem();     // the half carcasses of one opening
+const SqlTemplate &total();             // half carcasses per status in one opening
+const SqlTemplate &lotes();             // the lots present in one opening
+const SqlTemplate &legenda();           // accepted pH ranges of the habilitações present
+const SqlTemplate &legendaAnomalias();  // disqualification reasons of the run (key 6)
+
+QList<SqlTemplate> all();
+
+} // namespace kolva::reports::r10::statements

@@ -1,0 +1,282 @@
+// The statements of R10 on the sample plant: every engine must return the same rows, and the
+// rows must follow the report's rules (situation, filters, counts, exclusions).
+
+#include <r10queries.h>
+
+#include <clientdataset.h>
+#include <globallibrary.h>
+#include <routines.h>
+
+#include <testdb.h>
+
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace kolva::session;
+using namespace Qt::StringLiterals;
+namespace q = kolva::reports::r10::statements;
+
+namespace {
+
+const QDate sampleDate(2026, 11, 10);
+
+std::unique_ptr<TGlobal_Library> openSession(const QString &engine)
+{
+    auto session = std::make_unique<TGlobal_Library>(nullptr, u"r10_"_s + engine);
+    session->setConnectionText(ParameterText(kolva::test::connectionText(engine, u"DEFAULT COMPANY=1"_s)));
+    session->open();
+    return session;
+}
+
+QString text(const QVariant &v)
+{
+    if (v.isNull())
+        return u"∅"_s;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 12);
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    default:
+        return v.toString();
+    }
+}
+
+QStringList rowsOf(ClientDataSet &data, bool sorted = false)
+{
+    QStringList rows;
+    for (data.first(); !data.eof(); data.next()) {
+        QStringList fields;
+        for (int f = 0; f < data.fieldCount(); ++f)
+            fields << data.fieldName(f).toUpper() + u'=' + text(data.value(data.recNo(), f));
+        rows << fields.join(u" | "_s);
+    }
+    if (sorted)
+        rows.sort();
+    return rows;
+}
+
+struct Filters
+{
+    int situacao = 2;
+    QList<int> camaras;
+    QStringList procedencias;
+    QList<int> lotes;
+};
+
+// Everything the report would read for one run, as text, opening by opening.
+QStringList runReport(TGlobal_Library &session, const Filters &filters, int linha = 1)
+{
+    auto fill = [&](int key, const QVariantList &values) {
+        LimpaClausulaIn(key, &session);
+        for (const QVariant &v : values)
+            InsereClausulaIn(key, v, &session);
+        return values.isEmpty() ? 0 : 1;
+    };
+    QVariantList camaras, lotes, procedencias;
+    for (int c : filters.camaras) camaras << c;
+    for (int l : filters.lotes) lotes << l;
+    for (const QString &p : filters.procedencias) procedencias << p;
+    const int filtrarCamara = fill(2, camaras);
+    const int filtrarLote = fill(4, lotes);
+    const int filtrarProcedencia = fill(3, procedencias);
+
+    auto setRun = [&](Query &query) {
+        query.setParam(u"ID_LINHA_PRODUCAO"_s, double(linha));
+        query.setParam(u"DATA_ABATE"_s, sampleDate);
+        query.setParam(u"SITUACAO"_s, filters.situacao);
+        query.setParam(u"FILTRARCAMARA"_s, filtrarCamara);
+        query.setParam(u"FILTRARPROCEDENCIA"_s, filtrarProcedencia);
+        query.setParam(u"FILTRARLOTE"_s, filtrarLote);
+    };
+    QStringList out;
+    Query relatorio(&session, q::relatorio().text);
+    setRun(relatorio);
+    ClientDataSet cdsRelatorio(&relatorio);
+    cdsRelatorio.open();
+    Query anomalias(&session, q::anomalias().text);
+    setRun(anomalias);
+    ClientDataSet cdsAnomalias(&anomalias);
+    cdsAnomalias.open();
+
+    // The legend lists, as the report's summary fills them.
+    LimpaClausulaIn(5, &session);
+    LimpaClausulaIn(6, &session);
+    for (cdsAnomalias.first(); !cdsAnomalias.eof(); cdsAnomalias.next()) {
+        InsereClausulaIn(5, cdsAnomalias.fieldByName(u"SIGLA"_s).toString(), &session);
+        const QString codes = cdsAnomalias.fieldByName(u"ANOMALIAS"_s).toString();
+        for (const QString &code : codes.split(u',', Qt::SkipEmptyParts)) {
+            session.execute(u"INSERT INTO KOLVA.CLAUSULA_IN (CHAVE, CARACTER, NUMERO) VALUES (6, :c, 1)"_s,
+                            {{u"c"_s, code}});
+        }
+    }
+    out << u"anomalias: "_s + QString::number(cdsAnomalias.recordCount());
+
+    Query item(&session, q::relatorioItem().text), total(&session, q::total().text),
+        lotesQ(&session, q::lotes().text), legenda(&session, q::legenda().text);
+    for (cdsRelatorio.first(); !cdsRelatorio.eof(); cdsRelatorio.next()) {
+        QStringList fields;
+        for (int f = 0; f < cdsRelatorio.fieldCount(); ++f)
+            fields << cdsRelatorio.fieldName(f).toUpper() + u'=' + text(cdsRelatorio.value(cdsRelatorio.recNo(), f));
+        fields.sort();
+        out << u"abertura: "_s + fields.join(u" | "_s);
+        for (Query *perOpening : {&item, &total, &lotesQ, &legenda}) {
+            perOpening->clearParams();
+            perOpening->setParam(u"ID_HISTORICO_ABERTURA_CAMARA"_s, cdsRelatorio.fieldByName(u"ID_HISTORICO_ABERTURA_CAMARA"_s));
+            perOpening->setParam(u"ID_CAMARA"_s, cdsRelatorio.fieldByName(u"ID_CAMARA"_s));
+            if (perOpening != &legenda) {
+                perOpening->setParam(u"SITUACAO"_s, filters.situacao);
+                perOpening->setParam(u"FILTRARPROCEDENCIA"_s, filtrarProcedencia);
+                perOpening->setParam(u"FILTRARLOTE"_s, filtrarLote);
+            }
+            ClientDataSet data(perOpening);
+            data.open();
+            for (const QString &row : rowsOf(data, perOpening == &total))
+                out << u"  "_s + row;
+        }
+    }
+    Query legendaAnomalias(&session, q::legendaAnomalias().text);
+    ClientDataSet cdsLegendaAnomalias(&legendaAnomalias);
+    cdsLegendaAnomalias.open();
+    out << rowsOf(cdsLegendaAnomalias);
+    return out;
+}
+
+int count(TGlobal_Library &session, const QString &sql)
+{
+    QSqlQuery query = session.execute(sql);
+    return query.next() ? query.value(0).toInt() : -1;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Filters)
+
+class tst_R10Queries : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sameRowsOnEveryEngine_data();
+    void sameRowsOnEveryEngine();
+    void situation_data();
+    void situation();
+    void runRules_data();
+    void runRules();
+};
+
+void tst_R10Queries::sameRowsOnEveryEngine_data()
+{
+    QTest::addColumn<Filters>("filters");
+    QTest::addColumn<int>("linha");
+    QTest::newRow("line 1, everything") << Filters{} << 1;
+    QTest::newRow("line 3, sides together") << Filters{} << 3;
+    QTest::newRow("conforme only") << Filters{0, {}, {}, {}} << 1;
+    QTest::newRow("não conforme only") << Filters{1, {}, {}, {}} << 2;
+    QTest::newRow("filtered") << Filters{2, {102, 103}, {u"UE"_s, u"CHN"_s}, {1, 2, 3}} << 1;
+}
+
+void tst_R10Queries::sameRowsOnEveryEngine()
+{
+    QFETCH(Filters, filters);
+    QFETCH(int, linha);
+    if (!kolva::test::postgresAvailable())
+        QSKIP("PostgreSQL is not running");
+    auto sqlite = openSession(u"sqlite"_s);
+    auto postgresql = openSession(u"postgresql"_s);
+    const QStringList a = runReport(*sqlite, filters, linha);
+    const QStringList b = runReport(*postgresql, filters, linha);
+    QVERIFY(a.size() > 3);
+    // The session user differs by engine; everything else must be the same.
+    auto withoutUser = [](QStringList rows) {
+        for (QString &r : rows)
+            r.replace(QRegularExpression(u"USUARIO=[^|]*"_s), u"USUARIO=*"_s);
+        return rows;
+    };
+    const QStringList left = withoutUser(a), right = withoutUser(b);
+    for (qsizetype i = 0; i < qMin(left.size(), right.size()); ++i)
+        QCOMPARE(left.at(i), right.at(i));
+    QCOMPARE(left.size(), right.size());
+}
+
+void tst_R10Queries::situation_data()
+{
+    QTest::addColumn<QString>("engine");
+    for (const QString &engine : kolva::test::engines())
+        QTest::newRow(qPrintable(engine)) << engine;
+}
+
+void tst_R10Queries::situation()
+{
+    QFETCH(QString, engine);
+    KOLVA_REQUIRE_ENGINE(engine);
+    auto session = openSession(engine);
+    auto halves = [&](int situacao) {
+        Query query(session.get(), q::anomalias().text);
+        query.setParam(u"ID_LINHA_PRODUCAO"_s, 1.0);
+        query.setParam(u"DATA_ABATE"_s, sampleDate);
+        query.setParam(u"SITUACAO"_s, situacao);
+        for (const char *flag : {"FILTRARCAMARA", "FILTRARPROCEDENCIA", "FILTRARLOTE"})
+            query.setParam(QString::fromLatin1(flag), 0);
+        ClientDataSet data(&query);
+        data.open();
+        return data.recordCount();
+    };
+    const int conforme = halves(0), naoConforme = halves(1), todas = halves(2);
+    const int semClassificacao = count(*session,
+        u"SELECT COUNT(*) FROM KOLVA_PEC.HISTORICO_ABERTURA_CAMARA H"
+        u"  JOIN KOLVA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM HI ON HI.ID_HISTORICO_ABERTURA_CAMARA = H.ID_HISTORICO_ABERTURA_CAMARA"
+        u"  JOIN KOLVA_PEC.REGISTRO_ABATE R ON R.ID_REGISTRO_ABATE = HI.ID_REGISTRO_ABATE"
+        u"  JOIN KOLVA_MAT.CAMARA C ON C.ID_CAMARA = H.ID_CAMARA"
+        u" WHERE H.ID_LINHA_PRODUCAO = 1 AND C.ATIVO = 1 AND C.TIPO_CAMARA = 'C'"
+        u"   AND R.RESULTADO_CLASSIFICACAO IS NULL"_s);
+    QVERIFY(conforme > 0 && naoConforme > 0);
+    QVERIFY(semClassificacao > 0); // the sample plant holds unclassified carcasses
+    QCOMPARE(conforme + naoConforme + semClassificacao, todas);
+    // An unknown code means "Todas" too.
+    QCOMPARE(halves(7), 0);
+}
+
+void tst_R10Queries::runRules_data()
+{
+    situation_data();
+}
+
+void tst_R10Queries::runRules()
+{
+    QFETCH(QString, engine);
+    KOLVA_REQUIRE_ENGINE(engine);
+    auto session = openSession(engine);
+    Query relatorio(session.get(), q::relatorio().text);
+    relatorio.setParam(u"ID_LINHA_PRODUCAO"_s, 1.0);
+    relatorio.setParam(u"DATA_ABATE"_s, sampleDate);
+    relatorio.setParam(u"SITUACAO"_s, 2);
+    for (const char *flag : {"FILTRARCAMARA", "FILTRARPROCEDENCIA", "FILTRARLOTE"})
+        relatorio.setParam(QString::fromLatin1(flag), 0);
+    ClientDataSet openings(&relatorio);
+    openings.open();
+    QVERIFY(openings.recordCount() >= 4); // chambers 1-4, chamber 2 opened twice
+
+    for (openings.first(); !openings.eof(); openings.next()) {
+        const double cabecas = openings.fieldByName(u"TOTAL_CABECAS_CAMARA"_s).toDouble();
+        QVERIFY(cabecas > 0);
+        QCOMPARE(cabecas * 2, std::round(cabecas * 2));
+        QVERIFY(openings.fieldByName(u"SIF"_s).toString().startsWith(u"Serviço de Inspeção Federal - "_s));
+        QVERIFY(QRegularExpression(u"^\\d{2,}:\\d{2}$"_s).match(openings.fieldByName(u"TOTAL_HORAS"_s).toString()).hasMatch());
+        QCOMPARE(openings.fieldByName(u"DATA_ABATE"_s).toDateTime().date(), sampleDate);
+        QCOMPARE(openings.fieldByName(u"SITUACAO_FILTRO"_s).toString(), u"Todas"_s);
+        QVERIFY(!openings.fieldByName(u"USUARIO"_s).toString().isEmpty());
+    }
+
+    // A chamber filter keeps only that chamber's openings.
+    LimpaClausulaIn(2, session.get());
+    InsereClausulaIn(2, 102, session.get());
+    relatorio.setParam(u"FILTRARCAMARA"_s, 1);
+    openings.open();
+    QVERIFY(openings.recordCount() >= 1);
+    for (openings.first(); !openings.eof(); openings.next())
+        QCOMPARE(openings.fieldByName(u"ID_CAMARA"_s).toInt(), 32);
+}
+
+QTEST_MAIN(tst_R10Queries)
+#include "tst_r10queries.moc"
