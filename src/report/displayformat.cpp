@@ -245,19 +245,17 @@ QString formatNumber(double value, const QString &format)
         return locale.toString(value, 'g', 15);
     }
     const QStringList sections = splitSections(format);
+    const NumberSection positive = parseSection(sections.at(0));
+    // A value that rounds to zero prints as zero, without a sign.
+    const double scale = std::pow(10.0, positive.maxDec);
+    if (std::floor(std::fabs(value) * scale + 0.5 + 1e-9) == 0)
+        value = 0;
     if (value == 0 && sections.size() >= 3 && !sections.at(2).isEmpty())
         return formatSection(0, parseSection(sections.at(2)));
     if (value < 0 && sections.size() >= 2 && !sections.at(1).isEmpty())
         return formatSection(-value, parseSection(sections.at(1)));
-    const NumberSection positive = parseSection(sections.at(0));
     const QString text = formatSection(std::fabs(value), positive);
-    if (value < 0) {
-        // A negative that rounds to zero prints without its sign.
-        const double scale = std::pow(10.0, positive.maxDec);
-        if (std::floor(-value * scale + 0.5 + 1e-9) != 0)
-            return QLatin1Char('-') + text;
-    }
-    return text;
+    return value < 0 ? QLatin1Char('-') + text : text;
 }
 
 bool isNumeric(const QVariant &value)

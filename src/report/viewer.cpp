@@ -5,7 +5,6 @@
 #include "report/textmetrics.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
@@ -109,19 +108,14 @@ bool Viewer::produce()
     d->cancel = false;
     updateStatus();
     QPointer<Viewer> self(this);
-    QElapsedTimer pump;
-    pump.start();
     bool done = false;
     try {
-        done = d->report->produce(*document, [self, &pump](int pages) {
+        done = d->report->produce(*document, [self](int) {
             if (!self)
                 return false;
-            // The first page goes on screen at once; later ones every few tens of ms, so
-            // that the window keeps answering (paging, cancelling) while the rest is made.
-            if (pages == 1 || pump.elapsed() > 50) {
-                QCoreApplication::processEvents();
-                pump.restart();
-            }
+            // Between pages the window answers (paging, cancelling, repainting), so the
+            // first page is on screen as soon as it exists.
+            QCoreApplication::processEvents();
             return self && !self->d->cancel;
         });
     } catch (...) {

@@ -1,0 +1,229 @@
+// The devices: PDF files (fonts embedded, text where the page model puts it), the printer
+// going to a PDF file, and the screen image agreeing with the PDF.
+#include "reporttest.h"
+
+#include "report/devices.h"
+#include "report/textmetrics.h"
+
+#include <QFontDatabase>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kolva::report;
+using namespace kolva::report::test;
+
+namespace {
+
+struct Word {
+    int page;
+    double x, y; // millimetres
+    QString text;
+};
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+std::vector<Word> pdfWords(const QString &file)
+{
+    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    std::vector<Word> words;
+    int page = -1;
+    static const QRegularExpression re(QStringLiteral(
+        "<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"[\\d.]+\">([^<]*)</word>"));
+    auto it = re.globalMatch(html);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (m.captured(0).startsWith(QStringLiteral("<page"))) {
+            ++page;
+            continue;
+        }
+        const double mmPerPt = 25.4 / 72.0;
+        QString text = m.captured(3);
+        text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        words.push_back({page, m.captured(1).toDouble() * mmPerPt, m.captured(2).toDouble() * mmPerPt, text});
+    }
+    return words;
+}
+
+std::shared_ptr<Document> listingDocument(std::unique_ptr<Report> &report, MemoryPipeline &chambers, MemoryPipeline &items)
+{
+    report = fixture(QStringLiteral("listing"));
+    chambers.setData({QStringLiteral("CAMARA")}, {{QStringLiteral("C1")}, {QStringLiteral("C2")}});
+    report->setHandler(QStringLiteral("cabCamaraBeforePrint"), [&] {
+        std::vector<QVariantList> list;
+        for (int i = 1; i <= 15; ++i)
+            list.push_back({QStringLiteral("%1-%2").arg(chambers.value(QStringLiteral("CAMARA")).toString()).arg(i)});
+        items.setData({QStringLiteral("ITEM")}, std::move(list));
+    });
+    report->setHandler(QStringLiteral("detalheItemBeforePrint"), [&] {
+        const bool odd = items.value(QStringLiteral("ITEM")).toString().endsWith(QLatin1Char('3'));
+        report->element(QStringLiteral("caixa")).fillColor = odd ? QColor(Qt::red) : QColor(Qt::white);
+        report->element(QStringLiteral("txtItem")).textColor = odd ? QColor(Qt::white) : QColor(Qt::black);
+    });
+    report->setPipeline(QStringLiteral("camaras"), &chambers);
+    report->setPipeline(QStringLiteral("itens"), &items);
+    return report->produce();
+}
+
+} // namespace
+
+class tst_Devices : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void arialResolvesToMetricCompatibleFont();
+    void pdfHoldsThePageModel();
+    void screenAgreesWithPdf();
+    void printerToPdfFile();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void tst_Devices::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("poppler-utils is not installed");
+}
+
+void tst_Devices::arialResolvesToMetricCompatibleFont()
+{
+    if (QFontDatabase::families().contains(QStringLiteral("Arial")))
+        QSKIP("Arial itself is installed");
+    const QFont font = makeFont(FontSpec{QStringLiteral("Arial"), 8});
+    QCOMPARE(QFontInfo(font).family(), QStringLiteral("Liberation Sans"));
+    // Metric compatible: Arial's advance of "0" is 0.556 em.
+    QVERIFY(std::abs(textWidthMm(FontSpec{QStringLiteral("Arial"), 10}, u"0") - 0.556 * 10 * 25.4 / 72) < 0.01);
+}
+
+void tst_Devices::pdfHoldsThePageModel()
+{
+    std::unique_ptr<Report> report;
+    MemoryPipeline chambers, items;
+    auto doc = listingDocument(report, chambers, items);
+    const QString file = m_dir.filePath(QStringLiteral("listagem.pdf"));
+    QString error;
+    QVERIFY2(writePdf(*doc, file, &error), qPrintable(error));
+
+    const QString info = run(QStringLiteral("pdfinfo"), {file});
+    QVERIFY(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(doc->pageCount()))));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+283(\\.\\d+)? x 283(\\.\\d+)? pts"))), qPrintable(info)); // 100 x 100 mm
+    // Fonts embedded, as subsets: the whole file is a fraction of the font file alone.
+    const QString fonts = run(QStringLiteral("pdffonts"), {file});
+    QVERIFY2(fonts.contains(QStringLiteral("LiberationSans")), qPrintable(fonts));
+    for (const QString &line : fonts.split(QLatin1Char('\n')).mid(2, -1)) {
+        if (!line.trimmed().isEmpty())
+            QVERIFY2(line.contains(QRegularExpression(QStringLiteral("Identity-H\\s+yes"))), qPrintable(line));
+    }
+    QVERIFY(QFileInfo(file).size() < 60 * 1024);
+
+    // Every text item of the model is in the PDF, on its page, where the model puts it.
+    const std::vector<Word> words = pdfWords(file);
+    int checked = 0;
+    for (int p = 0; p < doc->pageCount(); ++p) {
+        for (const PageItem &item : doc->page(p).items) {
+            if (item.kind != ItemKind::Text)
+                continue;
+            const QString text = doc->itemText(p, item);
+            const Style &style = doc->style(item.style);
+            const QString firstWord = text.section(QLatin1Char(' '), 0, 0);
+            double left = item.x;
+            const double width = textWidthMm(style.font, text);
+            if (style.align == HAlign::Right)
+                left = item.x + item.w - width;
+            else if (style.align == HAlign::Center)
+                left = item.x + (item.w - width) / 2;
+            const bool found = std::any_of(words.begin(), words.end(), [&](const Word &w) {
+                return w.page == p && w.text == firstWord && std::abs(w.x - left) < 0.3 && w.y >= item.y - 0.3
+                    && w.y <= item.y + lineHeightMm(style.font);
+            });
+            QVERIFY2(found, qPrintable(QStringLiteral("page %1: \"%2\" at %3, %4").arg(p + 1).arg(text).arg(item.x).arg(item.y)));
+            ++checked;
+        }
+    }
+    QVERIFY(checked > 40);
+}
+
+void tst_Devices::screenAgreesWithPdf()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        QSKIP("pdftoppm is not installed");
+    std::unique_ptr<Report> report;
+    MemoryPipeline chambers, items;
+    auto doc = listingDocument(report, chambers, items);
+    const QString file = m_dir.filePath(QStringLiteral("tela.pdf"));
+    QVERIFY(writePdf(*doc, file));
+    const QString prefix = m_dir.filePath(QStringLiteral("tela"));
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("96"),
+                                     QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                     file, prefix});
+    QImage fromPdf(prefix + QStringLiteral("-1.png"));
+    QVERIFY(!fromPdf.isNull());
+    const QImage screen = renderPage(*doc, 0, 96);
+    QCOMPARE(screen.size(), fromPdf.size());
+
+    // Compared in 8 x 8 pixel cells, so that anti-aliasing differences do not count but
+    // anything drawn in a different place, size or colour does.
+    const QImage a = screen.convertToFormat(QImage::Format_RGB32);
+    const QImage b = fromPdf.convertToFormat(QImage::Format_RGB32);
+    int worst = 0;
+    int inked = 0;
+    for (int cy = 0; cy + 8 <= a.height(); cy += 8) {
+        for (int cx = 0; cx + 8 <= a.width(); cx += 8) {
+            int sa[3] = {0, 0, 0}, sb[3] = {0, 0, 0};
+            for (int y = cy; y < cy + 8; ++y) {
+                const QRgb *ra = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+                const QRgb *rb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+                for (int x = cx; x < cx + 8; ++x) {
+                    sa[0] += qRed(ra[x]), sa[1] += qGreen(ra[x]), sa[2] += qBlue(ra[x]);
+                    sb[0] += qRed(rb[x]), sb[1] += qGreen(rb[x]), sb[2] += qBlue(rb[x]);
+                }
+            }
+            for (int c = 0; c < 3; ++c) {
+                worst = std::max(worst, std::abs(sa[c] - sb[c]) / 64);
+                if (sa[c] / 64 < 200)
+                    ++inked;
+            }
+        }
+    }
+    QVERIFY(inked > 50); // something is drawn
+    QVERIFY2(worst < 48, qPrintable(QStringLiteral("cells differ by up to %1 of 255").arg(worst)));
+}
+
+void tst_Devices::printerToPdfFile()
+{
+    std::unique_ptr<Report> report;
+    MemoryPipeline chambers, items;
+    auto doc = listingDocument(report, chambers, items);
+    QVERIFY(doc->pageCount() >= 3);
+    const QString file = m_dir.filePath(QStringLiteral("impressora.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    printer.setFromTo(2, 3);
+    // The printer produces the report again: handlers run again.
+    QVERIFY(printReport(*report, printer));
+    const QString info = run(QStringLiteral("pdfinfo"), {file});
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))), qPrintable(info));
+    const QString text = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    QVERIFY(text.contains(QStringLiteral("Página 2 de %1").arg(doc->pageCount())));
+    QVERIFY(!text.contains(QStringLiteral("Página 1 de")));
+}
+
+QTEST_MAIN(tst_Devices)
+#include "tst_devices.moc"

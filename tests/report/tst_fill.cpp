@@ -1,0 +1,458 @@
+// The fill on small synthetic layouts, asserted on the page model.
+#include "reporttest.h"
+
+#include "report/displayformat.h"
+#include "report/textmetrics.h"
+
+#include <QTest>
+
+using namespace kolva::report;
+using namespace kolva::report::test;
+
+namespace {
+
+QStringList numbers(int from, int to)
+{
+    QStringList list;
+    for (int i = from; i <= to; ++i)
+        list << QString::number(i);
+    return list;
+}
+
+std::vector<QVariantList> groupRows(const QList<int> &sizes)
+{
+    std::vector<QVariantList> rows;
+    int n = 0;
+    for (int g = 0; g < sizes.size(); ++g)
+        for (int i = 0; i < sizes.at(g); ++i)
+            rows.push_back({QString(QChar(u'A' + g)), ++n, 1.0});
+    return rows;
+}
+
+} // namespace
+
+class tst_Fill : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void groupBreakStartsNewPage();
+    void headerRepeatedOnContinuationPage_data();
+    void headerRepeatedOnContinuationPage();
+    void subreportContinuesAfterHandlerReopensIt_data();
+    void subreportContinuesAfterHandlerReopensIt();
+    void columnFlow_data();
+    void columnFlow();
+    void keepTogether_data();
+    void keepTogether();
+    void growingMemoPushesBandAndSibling_data();
+    void growingMemoPushesBandAndSibling();
+    void hiddenRegionTakesItsElements_data();
+    void hiddenRegionTakesItsElements();
+    void handlerColoursEachRow();
+    void detailLimitPerPage();
+    void summaryOnNewPage();
+    void noDataGivesOneBlankPage();
+    void setUpErrors();
+    void handlerErrorLeavesThroughProduce();
+    void cancelKeepsPagesMade();
+};
+
+void tst_Fill::groupBreakStartsNewPage()
+{
+    auto report = fixture(QStringLiteral("groups"));
+    MemoryPipeline rows({QStringLiteral("G"), QStringLiteral("N"), QStringLiteral("V")},
+                        {{QStringLiteral("A"), 1, 1.5}, {QStringLiteral("A"), 2, 0.0}, {QStringLiteral("A"), 3, 2.0},
+                         {QStringLiteral("B"), 4, 1000.0}, {QStringLiteral("B"), 5, -0.25}});
+    report->setPipeline(QStringLiteral("linhas"), &rows);
+    auto doc = report->produce();
+
+    QCOMPARE(doc->pageCount(), 2);
+    QCOMPARE(textsOf(*doc, QStringLiteral("txtN"), 0), numbers(1, 3));
+    QCOMPARE(textsOf(*doc, QStringLiteral("txtN"), 1), numbers(4, 5));
+    QCOMPARE(textsOf(*doc, QStringLiteral("txtGrupo")), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
+    // Group header at the top of the body, rows under it.
+    const auto header = itemsOf(*doc, QStringLiteral("txtGrupo"));
+    QVERIFY(near(header[1].item->y, 20));
+    QCOMPARE(header[1].page, 1);
+    // Sums and counts restart at each group; the footer shows the group's last row; zero is blank.
+    QCOMPARE(textsOf(*doc, QStringLiteral("contagem")), QStringList({QStringLiteral("3"), QStringLiteral("2")}));
+    QCOMPARE(textsOf(*doc, QStringLiteral("soma")), QStringList({QStringLiteral("3,50"), QStringLiteral("999,75")}));
+    QCOMPARE(textsOf(*doc, QStringLiteral("ultimo")), QStringList({QStringLiteral("3"), QStringLiteral("5")}));
+    QCOMPARE(textsOf(*doc, QStringLiteral("total")), QStringList(QStringLiteral("1.003,25")));
+    QCOMPARE(textsOf(*doc, QStringLiteral("linhas")), QStringList(QStringLiteral("5")));
+    QCOMPARE(textsOf(*doc, QStringLiteral("txtV")),
+             QStringList({QStringLiteral("1,5"), QStringLiteral("2"), QStringLiteral("1000"), QStringLiteral("-0,25")}));
+}
+
+void tst_Fill::headerRepeatedOnContinuationPage_data()
+{
+    QTest::addColumn<bool>("reprint");
+    QTest::addColumn<QList<int>>("rowsPerPage");
+    QTest::addColumn<QList<int>>("headersPerPage");
+    // 13 rows of one group; six 10 mm bands fit a page.
+    QTest::newRow("repeated") << true << QList<int>{5, 5, 3} << QList<int>{1, 1, 1};
+    QTest::newRow("not repeated") << false << QList<int>{5, 6, 2} << QList<int>{1, 0, 0};
+}
+
+void tst_Fill::headerRepeatedOnContinuationPage()
+{
+    QFETCH(bool, reprint);
+    QFETCH(QList<int>, rowsPerPage);
+    QFETCH(QList<int>, headersPerPage);
+    auto report = fixture(QStringLiteral("groups"));
+    report->group(QStringLiteral("grupo")).reprintHeader = reprint;
+    MemoryPipeline rows({QStringLiteral("G"), QStringLiteral("N"), QStringLiteral("V")}, groupRows({13}));
+    report->setPipeline(QStringLiteral("linhas"), &rows);
+    auto doc = report->produce();
+
+    QCOMPARE(doc->pageCount(), rowsPerPage.size());
+    QCOMPARE(textsOf(*doc, QStringLiteral("txtN")), numbers(1, 13)); // none repeated, none skipped
+    for (int p = 0; p < doc->pageCount(); ++p) {
+        QCOMPARE(textsOf(*doc, QStringLiteral("txtN"), p).size(), rowsPerPage.at(p));
+        QCOMPARE(textsOf(*doc, QStringLiteral("txtGrupo"), p).size(), headersPerPage.at(p));
+        QCOMPARE(textsOf(*doc, QStringLiteral("pagina"), p),
+                 QStringList(QStringLiteral("Página %1 de %2").arg(p + 1).arg(rowsPerPage.size())));
+    }
+    if (reprint)
+        QVERIFY(near(itemsOf(*doc, QStringLiteral("txtGrupo"))[1].item->y, 20));
+}
+
+void tst_Fill::subreportContinuesAfterHandlerReopensIt_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QList<int>>("itemsPerPage");
+    // Chamber 1 has 20 items, chamber 2 has 3; six rows fit a column.
+    QTest::newRow("one column") << 1 << QList<int>{6, 6, 6, 2, 3};
+    QTest::newRow("two columns") << 2 << QList<int>{12, 8, 3};
+}
+
+void tst_Fill::subreportContinuesAfterHandlerReopensIt()
+{
+    QFETCH(int, columns);
+    QFETCH(QList<int>, itemsPerPage);
+    auto report = fixture(QStringLiteral("listing"));
+    report->element(QStringLiteral("lista")).child->columns.count = columns;
+
+    MemoryPipeline chambers({QStringLiteral("CAMARA")}, {{QStringLiteral("C1")}, {QStringLiteral("C2")}});
+    MemoryPipeline items;
+    const QStringList fields{QStringLiteral("ITEM")};
+    int headerCalls = 0;
+    // The header's handler reloads the listing for its chamber each time it prints, also on
+    // continuation pages, which puts the dataset's cursor back on its first row.
+    report->setHandler(QStringLiteral("cabCamaraBeforePrint"), [&] {
+        ++headerCalls;
+        const QString chamber = chambers.value(QStringLiteral("CAMARA")).toString();
+        std::vector<QVariantList> list;
+        const int count = chamber == QLatin1String("C1") ? 20 : 3;
+        for (int i = 1; i <= count; ++i)
+            list.push_back({QStringLiteral("%1-%2").arg(chamber).arg(i)});
+        items.setData(fields, std::move(list));
+    });
+    report->setHandler(QStringLiteral("detalheItemBeforePrint"), [] {});
+    report->setPipeline(QStringLiteral("camaras"), &chambers);
+    report->setPipeline(QStringLiteral("itens"), &items);
+    auto doc = report->produce();
+
+    QStringList expected;
+    for (int i = 1; i <= 20; ++i)
+        expected << QStringLiteral("C1-%1").arg(i);
+    for (int i = 1; i <= 3; ++i)
+        expected << QStringLiteral("C2-%1").arg(i);
+    QCOMPARE(textsOf(*doc, QStringLiteral("txtItem")), expected);
+    QCOMPARE(doc->pageCount(), itemsPerPage.size());
+    for (int p = 0; p < doc->pageCount(); ++p) {
+        QCOMPARE(textsOf(*doc, QStringLiteral("txtItem"), p).size(), itemsPerPage.at(p));
+        QCOMPARE(textsOf(*doc, QStringLiteral("txtCamara"), p).size(), 1);
+        // The page header reads the chamber being printed.
+        QCOMPARE(textsOf(*doc, QStringLiteral("txtLinha"), p), textsOf(*doc, QStringLiteral("txtCamara"), p));
+    }
+    QCOMPARE(headerCalls, doc->pageCount());
+    // Continuation pages start the listing right under the repeated chamber header.
+    const auto rows = itemsOf(*doc, QStringLiteral("txtItem"));
+    const auto firstOnPage2 = std::find_if(rows.begin(), rows.end(), [](const Found &f) { return f.page == 1; });
+    QVERIFY(near(firstOnPage2->item->y, 21));
+}
+
+void tst_Fill::columnFlow_data()
+{
+    QTest::addColumn<ColumnFlow>("flow");
+    QTest::addColumn<int>("rowCount");
+    QTest::newRow("down then across") << ColumnFlow::DownThenAcross << 23;
+    QTest::newRow("across then down") << ColumnFlow::AcrossThenDown << 23;
+}
+
+void tst_Fill::columnFlow()
+{
+    QFETCH(ColumnFlow, flow);
+    QFETCH(int, rowCount);
+    auto report = fixture(QStringLiteral("columns"));
+    report->definition().columns.flow = flow;
+    std::vector<QVariantList> list;
+    for (int i = 1; i <= rowCount; ++i)
+        list.push_back({i});
+    MemoryPipeline rows({QStringLiteral("N")}, std::move(list));
+    report->setPipeline(QStringLiteral("linhas"), &rows);
+    auto doc = report->produce();
+
+    // Two columns of five rows under a 10 mm column header: ten rows a page.
+    const auto found = itemsOf(*doc, QStringLiteral("txtN"));
+    QCOMPARE(int(found.size()), rowCount);
+    for (int i = 0; i < rowCount; ++i) {
+        const int onPage = i % 10;
+        const int column = flow == ColumnFlow::DownThenAcross ? onPage / 5 : onPage % 2;
+        const int line = flow == ColumnFlow::DownThenAcross ? onPage % 5 : onPage / 2;
+        QCOMPARE(found[size_t(i)].text, QString::number(i + 1));
+        QCOMPARE(found[size_t(i)].page, i / 10);
+        QVERIFY2(near(found[size_t(i)].item->x, 10 + 40 * column), qPrintable(found[size_t(i)].text));
+        QVERIFY2(near(found[size_t(i)].item->y, 20 + 10 * line), qPrintable(found[size_t(i)].text));
+    }
+    // The column header tops every column going down, and the row of columns going across.
+    const int headersOnFirstPage = flow == ColumnFlow::DownThenAcross ? 2 : 1;
+    QCOMPARE(textsOf(*doc, QStringLiteral("lblColuna"), 0).size(), headersOnFirstPage);
+}
+
+void tst_Fill::keepTogether_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QList<int>>("lots");
+    QTest::addColumn<QList<int>>("pages");   // page of each row, in order
+    QTest::addColumn<QList<int>>("columnOf"); // column of each row
+    // Six 10 mm bands a column; each lot prints its rows and a total line.
+    QTest::newRow("both fit") << true << 1 << QList<int>{2, 2} << QList<int>{0, 0, 0, 0} << QList<int>{0, 0, 0, 0};
+    QTest::newRow("moves whole to the next page")
+        << true << 1 << QList<int>{3, 3} << QList<int>{0, 0, 0, 1, 1, 1} << QList<int>{0, 0, 0, 0, 0, 0};
+    QTest::newRow("not kept: split") << false << 1 << QList<int>{3, 3} << QList<int>{0, 0, 0, 0, 0, 1}
+                                     << QList<int>{0, 0, 0, 0, 0, 0};
+    QTest::newRow("longer than a page: splits where it is")
+        << true << 1 << QList<int>{3, 7} << QList<int>{0, 0, 0, 0, 0, 1, 1, 1, 1, 1}
+        << QList<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    QTest::newRow("moves whole to the next column")
+        << true << 2 << QList<int>{3, 3} << QList<int>{0, 0, 0, 0, 0, 0} << QList<int>{0, 0, 0, 1, 1, 1};
+}
+
+void tst_Fill::keepTogether()
+{
+    QFETCH(bool, keep);
+    QFETCH(int, columns);
+    QFETCH(QList<int>, lots);
+    QFETCH(QList<int>, pages);
+    QFETCH(QList<int>, columnOf);
+    auto report = fixture(QStringLiteral("keep"));
+    report->group(QStringLiteral("grupoLote")).keepTogether = keep;
+    report->definition().columns.count = columns;
+    report->definition().columns.width = 40;
+    std::vector<QVariantList> list;
+    int n = 0;
+    for (int lot = 0; lot < lots.size(); ++lot)
+        for (int i = 0; i < lots.at(lot); ++i)
+            list.push_back({lot + 1, ++n});
+    MemoryPipeline rows({QStringLiteral("LOTE"), QStringLiteral("N")}, std::move(list));
+    report->setPipeline(QStringLiteral("linhas"), &rows);
+    auto doc = report->produce();
+
+    const auto found = itemsOf(*doc, QStringLiteral("txtN"));
+    QCOMPARE(int(found.size()), pages.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        QCOMPARE(found[i].text, QString::number(i + 1));
+        QCOMPARE(found[i].page, pages.at(int(i)));
+        QVERIFY(near(found[i].item->x, 10 + 40 * columnOf.at(int(i))));
+    }
+    // A lot that moved starts at the top of its page or column.
+    if (keep && pages.value(lots.at(0)) != pages.value(0))
+        QVERIFY(near(found[size_t(lots.at(0))].item->y, 10));
+    QStringList totals;
+    for (int size : lots)
+        totals << QString::number(size);
+    QCOMPARE(textsOf(*doc, QStringLiteral("calcLote")), totals);
+}
+
+void tst_Fill::growingMemoPushesBandAndSibling_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("grows");
+    QTest::newRow("short") << QStringLiteral("EX") << false;
+    // No blank in it: wrapped at any character.
+    QTest::newRow("long") << QStringLiteral("EX,UE,CHI,RUS,HALAL,KOSHER,CHINA,COTA481") << true;
+}
+
+void tst_Fill::growingMemoPushesBandAndSibling()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, grows);
+    auto report = fixture(QStringLiteral("grow"));
+    MemoryPipeline rows({QStringLiteral("TEXTO")}, {{text}, {QStringLiteral("fim")}});
+    report->setPipeline(QStringLiteral("linhas"), &rows);
+    auto doc = report->produce();
+
+    const auto lines = itemsOf(*doc, QStringLiteral("memo"));
+    const auto frames = itemsOf(*doc, QStringLiteral("moldura"));
+    const auto rules = itemsOf(*doc, QStringLiteral("regua"));
+    const auto below = itemsOf(*doc, QStringLiteral("abaixo"));
+    QCOMPARE(frames.size(), size_t(2));
+    QStringList firstRow;
+    double memoBottom = 0;
+    for (const Found &f : lines) {
+        if (f.item->y >= frames[1].item->y)
+            break;
+        firstRow << f.text;
+        QVERIFY(textWidthMm(FontSpec{QStringLiteral("Arial"), 8}, f.text) <= 20.001);
+        memoBottom = f.item->y + f.item->h;
+    }
+    QCOMPARE(firstRow.join(QString()), text);
+    QCOMPARE(firstRow.size() > 1, grows);
+    const double rowHeight = frames[1].item->y - frames[0].item->y;
+    if (grows) {
+        QVERIFY(rowHeight > 10);
+        // The label keeps its 1 mm under the memo; the band keeps its bottom gap.
+        QVERIFY(near(below[0].item->y, memoBottom + 1));
+        QVERIFY(near(rowHeight, 10 + (memoBottom - (10 + 5))));
+    } else {
+        QVERIFY(near(rowHeight, 10));
+        QVERIFY(near(below[0].item->y, 10 + 6));
+    }
+    // Frame and rule take the row's full height.
+    QVERIFY(near(frames[0].item->h, rowHeight));
+    QVERIFY(near(rules[0].item->h, rowHeight));
+    QVERIFY(near(rules[0].item->w, 0));
+}
+
+void tst_Fill::hiddenRegionTakesItsElements_data()
+{
+    QTest::addColumn<bool>("visible");
+    QTest::newRow("shown") << true;
+    QTest::newRow("hidden") << false;
+}
+
+void tst_Fill::hiddenRegionTakesItsElements()
+{
+    QFETCH(bool, visible);
+    auto report = fixture(QStringLiteral("grow"));
+    report->element(QStringLiteral("regiao")).visible = visible;
+    MemoryPipeline rows({QStringLiteral("TEXTO")}, {{QStringLiteral("x")}});
+    report->setPipeline(QStringLiteral("linhas"), &rows);
+    auto doc = report->produce();
+
+    QCOMPARE(itemsOf(*doc, QStringLiteral("naRegiao")).size(), size_t(visible ? 1 : 0));
+    QCOMPARE(itemsOf(*doc, QStringLiteral("caixaRegiao")).size(), size_t(visible ? 1 : 0));
+    // The label placed below the region keeps its 1 mm gap; with the region hidden it
+    // moves up to where the region began.
+    const auto after = itemsOf(*doc, QStringLiteral("aposRegiao"));
+    QCOMPARE(after.size(), size_t(1));
+    QVERIFY(near(after[0].item->y, 10 + (visible ? 9 : 1)));
+}
+
+void tst_Fill::handlerColoursEachRow()
+{
+    auto report = fixture(QStringLiteral("colour"));
+    MemoryPipeline rows({QStringLiteral("STATUS"), QStringLiteral("GRAXARIA")},
+                        {{QStringLiteral("EX"), 0}, {QStringLiteral("GRAX"), 1}, {QStringLiteral("UE"), QVariant()}});
+    report->setPipeline(QStringLiteral("linhas"), &rows);
+    Element &cell = report->element(QStringLiteral("celula"));
+    Element &status = report->element(QStringLiteral("status"));
+    report->setHandler(QStringLiteral("detalheBeforePrint"), [&] {
+        const bool rendering = rows.value(QStringLiteral("GRAXARIA")).toInt() == 1;
+        cell.fillColor = rendering ? QColor(Qt::red) : QColor(Qt::white);
+        status.textColor = rendering ? QColor(Qt::white) : QColor(Qt::black);
+    });
+    auto doc = report->produce();
+
+    const auto cells = itemsOf(*doc, QStringLiteral("celula"));
+    const auto texts = itemsOf(*doc, QStringLiteral("status"));
+    QCOMPARE(cells.size(), size_t(3));
+    const QList<QRgb> fills{0xffffffff, 0xffff0000, 0xffffffff};
+    const QList<QRgb> inks{0xff000000, 0xffffffff, 0xff000000};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(doc->style(cells[size_t(i)].item->style).brushColor, fills.at(i));
+        QCOMPARE(doc->style(texts[size_t(i)].item->style).textColor, inks.at(i));
+    }
+}
+
+void tst_Fill::detailLimitPerPage()
+{
+    auto report = fixture(QStringLiteral("groups"));
+    report->band(QStringLiteral("detalhe")).maxPerPage = 2;
+    report->group(QStringLiteral("grupo")).newPage = false;
+    MemoryPipeline rows({QStringLiteral("G"), QStringLiteral("N"), QStringLiteral("V")}, groupRows({5}));
+    report->setPipeline(QStringLiteral("linhas"), &rows);
+    auto doc = report->produce();
+    QCOMPARE(doc->pageCount(), 3);
+    for (int p = 0; p < 3; ++p)
+        QCOMPARE(textsOf(*doc, QStringLiteral("txtN"), p), numbers(2 * p + 1, qMin(5, 2 * p + 2)));
+}
+
+void tst_Fill::summaryOnNewPage()
+{
+    auto report = fixture(QStringLiteral("groups"));
+    report->band(QStringLiteral("resumo")).newPage = true;
+    MemoryPipeline rows({QStringLiteral("G"), QStringLiteral("N"), QStringLiteral("V")}, groupRows({2}));
+    report->setPipeline(QStringLiteral("linhas"), &rows);
+    auto doc = report->produce();
+    QCOMPARE(doc->pageCount(), 2);
+    QCOMPARE(itemsOf(*doc, QStringLiteral("total"))[0].page, 1);
+    QVERIFY(near(itemsOf(*doc, QStringLiteral("total"))[0].item->y, 20));
+    QCOMPARE(textsOf(*doc, QStringLiteral("txtN"), 1), QStringList());
+}
+
+void tst_Fill::noDataGivesOneBlankPage()
+{
+    auto report = fixture(QStringLiteral("groups"));
+    MemoryPipeline rows({QStringLiteral("G"), QStringLiteral("N"), QStringLiteral("V")}, {});
+    report->setPipeline(QStringLiteral("linhas"), &rows);
+    auto doc = report->produce();
+    QCOMPARE(doc->pageCount(), 1);
+    QVERIFY(doc->page(0).items.empty());
+    QVERIFY(doc->isComplete());
+}
+
+void tst_Fill::setUpErrors()
+{
+    auto report = fixture(QStringLiteral("colour"));
+    MemoryPipeline rows({QStringLiteral("STATUS")}, {{QStringLiteral("EX")}});
+    // No pipeline yet, then no handler for the name the layout gives.
+    QVERIFY_THROWS_EXCEPTION(Error, report->produce());
+    report->setPipeline(QStringLiteral("linhas"), &rows);
+    try {
+        report->produce();
+        QFAIL("a handler named by the layout is not bound");
+    } catch (const Error &e) {
+        QVERIFY(e.message().contains(QStringLiteral("detalheBeforePrint")));
+    }
+    QVERIFY_THROWS_EXCEPTION(Error, report->element(QStringLiteral("naoExiste")));
+}
+
+void tst_Fill::handlerErrorLeavesThroughProduce()
+{
+    auto report = fixture(QStringLiteral("colour"));
+    std::vector<QVariantList> list(500, QVariantList{QStringLiteral("EX")});
+    MemoryPipeline rows({QStringLiteral("STATUS")}, std::move(list));
+    report->setPipeline(QStringLiteral("linhas"), &rows);
+    int calls = 0;
+    report->setHandler(QStringLiteral("detalheBeforePrint"), [&] {
+        if (++calls == 120)
+            throw std::runtime_error("ORA-00942: table or view does not exist");
+    });
+    auto doc = report->createDocument();
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, report->produce(*doc));
+    QVERIFY(doc->isComplete());
+    QVERIFY(!report->isProducing());
+    // The report can run again afterwards.
+    calls = 1000;
+    QVERIFY(report->produce()->pageCount() > 1);
+}
+
+void tst_Fill::cancelKeepsPagesMade()
+{
+    auto report = fixture(QStringLiteral("groups"));
+    MemoryPipeline rows({QStringLiteral("G"), QStringLiteral("N"), QStringLiteral("V")}, groupRows({40}));
+    report->setPipeline(QStringLiteral("linhas"), &rows);
+    auto doc = report->createDocument();
+    const bool done = report->produce(*doc, [](int pages) { return pages < 2; });
+    QVERIFY(!done);
+    QCOMPARE(doc->pageCount(), 2);
+    QVERIFY(doc->isCancelled());
+    QCOMPARE(doc->itemText(0, *itemsOf(*doc, QStringLiteral("pagina"))[0].item), QStringLiteral("Página 1 de 2"));
+}
+
+QTEST_MAIN(tst_Fill)
+#include "tst_fill.moc"
