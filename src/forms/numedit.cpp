@@ -370,8 +370,9 @@ void TNumEdit::paintEvent(QPaintEvent *event)
     const QFontMetrics metrics = fontMetrics();
     const int width = metrics.horizontalAdvance(shown);
     int x = area.left();
-    switch (int(QStyle::visualAlignment(layoutDirection(), QLineEdit::alignment())
-                & Qt::AlignHorizontal_Mask)) {
+    const Qt::Alignment horizontal =
+        QStyle::visualAlignment(layoutDirection(), QLineEdit::alignment()) & Qt::AlignHorizontal_Mask;
+    switch (int(horizontal & ~Qt::AlignAbsolute)) {
     case Qt::AlignRight:
         x = area.left() + area.width() - width - 1;
         break;
