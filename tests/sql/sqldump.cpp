@@ -2,6 +2,7 @@
 
 #include <dialect.h>
 #include <statements.h>
+#include <r08queries.h>
 #include <r10queries.h>
 
 #include <QCoreApplication>
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
         }
     };
     add(QStringLiteral("session"), statements::all());
+    add(QStringLiteral("r08"), kolva::reports::r08::statements::all());
     add(QStringLiteral("r10"), kolva::reports::r10::statements::all());
     const QByteArray json = QJsonDocument(out).toJson();
     fwrite(json.constData(), 1, size_t(json.size()), stdout);

@@ -137,7 +137,9 @@ KOLVA_STATEMENT(relatorio,
     u"       CASE WHEN :SITUACAO = 0 THEN 'Conforme' WHEN :SITUACAO = 1 THEN 'Não Conforme' ELSE 'Todas' END SITUACAO_FILTRO,\n"
     // Counted over the half carcasses before DISTINCT folds them into openings: ends in .5 when odd.
     u"       COUNT(*) OVER (PARTITION BY C.DESCRICAO ORDER BY C.DESCRICAO) / 2.0 TOTAL_CABECAS_CAMARA\n"_s
-    + runRowSource() + u"\n) T\n ORDER BY DESCRICAO_CAMARA"_s)
+    + runRowSource()
+    // Openings of one chamber come in the order they were opened.
+    + u"\n) T\n ORDER BY DESCRICAO_CAMARA, DATA_ABERTURA_CAMARA, ID_HISTORICO_ABERTURA_CAMARA"_s)
 
 KOLVA_STATEMENT(anomalias,
     u"SELECT /*PRG#8431*/ * FROM (\n"
