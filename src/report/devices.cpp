@@ -2,7 +2,10 @@
 
 #include "report/report.h"
 
+#include <QGlyphRun>
 #include <QPageLayout>
+#include <QRawFont>
+#include <QVarLengthArray>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -37,74 +40,212 @@ QPageLayout pageLayoutOf(const Document &document)
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-} // namespace
-
-void paintPage(QPainter &painter, const Document &document, int pageIndex, double pixelsPerMm)
+// Draws pages on one device. Texts are laid out here as glyph runs from the document's own
+// measurements (no shaping, no kerning: the advances the fill measured), and the texts of one
+// style are drawn together until a filled box or a picture could cover them. On a PDF that
+// writes one text object per style and stretch instead of one per item.
+class PagePainter
 {
-    if (pageIndex < 0 || pageIndex >= document.pageCount())
-        return;
-    const Page &page = document.page(pageIndex);
-    const double s = pixelsPerMm;
-    const double pointToPixel = pixelsPerMm * 25.4 / 72.0;
+public:
+    PagePainter(QPainter &painter, const Document &document, double pixelsPerMm)
+        : m_painter(painter)
+        , m_doc(document)
+        , m_scale(pixelsPerMm)
+    {
+    }
 
-    enum class Mode { None, Text, Shape };
-    Mode mode = Mode::None;
-    int lastStyle = -1;
-    int textFlags = 0;
-    painter.save();
+    void paint(int pageIndex);
+
+private:
+    struct Face {
+        bool ready = false;
+        QRawFont raw;
+        double ascent = 0, descent = 0;
+    };
+    struct Batch {
+        quint16 style;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+
+    Face &face(quint16 style);
+    bool queueText(const PageItem &item, QStringView text);
+    void flush();
+    void drawTextDirect(const PageItem &item, const QString &text);
+
+    QPainter &m_painter;
+    const Document &m_doc;
+    double m_scale;
+    std::vector<Face> m_faces;
+    std::vector<Batch> m_batches;
+    QVarLengthArray<quint32, 128> m_glyphs;
+    QVarLengthArray<QPointF, 128> m_advances;
+    int m_lastShapeStyle = -1;
+};
+
+PagePainter::Face &PagePainter::face(quint16 style)
+{
+    if (m_faces.size() <= style)
+        m_faces.resize(size_t(style) + 1);
+    Face &f = m_faces[style];
+    if (!f.ready) {
+        f.ready = true;
+        f.raw = QRawFont::fromFont(m_doc.font(style));
+        // Point sizes at the device's own resolution.
+        f.raw.setPixelSize(m_doc.style(style).font.size * m_scale * 25.4 / 72.0);
+        f.ascent = f.raw.ascent();
+        f.descent = f.raw.descent();
+    }
+    return f;
+}
+
+bool PagePainter::queueText(const PageItem &item, QStringView text)
+{
+    Face &f = face(item.style);
+    if (!f.raw.isValid())
+        return false;
+    int count = int(text.size());
+    m_glyphs.resize(count);
+    if (!f.raw.glyphIndexesForChars(text.data(), int(text.size()), m_glyphs.data(), &count) || count != text.size())
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (m_glyphs[i] == 0) // not in this face: let the text engine find a fallback font
+            return false;
+    m_advances.resize(count);
+    if (!f.raw.advancesForGlyphIndexes(m_glyphs.data(), m_advances.data(), count, QRawFont::SeparateAdvances))
+        return false;
+    double width = 0;
+    for (int i = 0; i < count; ++i)
+        width += m_advances[i].x();
+
+    const Style &st = m_doc.style(item.style);
+    const double left = item.x * m_scale, top = item.y * m_scale;
+    const double w = item.w * m_scale, h = item.h * m_scale;
+    double x = left;
+    if (st.align == HAlign::Right)
+        x = left + w - width;
+    else if (st.align == HAlign::Center)
+        x = left + (w - width) / 2;
+    double y = top + f.ascent;
+    if (st.valign == VAlign::Bottom)
+        y = top + h - f.descent;
+    else if (st.valign == VAlign::Middle)
+        y = top + (h - f.ascent - f.descent) / 2 + f.ascent;
+
+    Batch *batch = nullptr;
+    for (Batch &b : m_batches)
+        if (b.style == item.style) {
+            batch = &b;
+            break;
+        }
+    if (!batch) {
+        m_batches.push_back({item.style, {}, {}});
+        batch = &m_batches.back();
+    }
+    for (int i = 0; i < count; ++i) {
+        batch->glyphs.append(m_glyphs[i]);
+        batch->positions.append(QPointF(x, y));
+        x += m_advances[i].x();
+    }
+    return true;
+}
+
+void PagePainter::flush()
+{
+    for (Batch &b : m_batches) {
+        if (b.glyphs.isEmpty())
+            continue;
+        const Style &st = m_doc.style(b.style);
+        QGlyphRun run;
+        run.setRawFont(face(b.style).raw);
+        run.setGlyphIndexes(b.glyphs);
+        run.setPositions(b.positions);
+        run.setUnderline(st.font.underline);
+        m_painter.setPen(QColor::fromRgba(st.textColor));
+        m_painter.drawGlyphRun(QPointF(0, 0), run);
+    }
+    m_batches.clear();
+    m_lastShapeStyle = -1;
+}
+
+void PagePainter::drawTextDirect(const PageItem &item, const QString &text)
+{
+    flush();
+    const Style &st = m_doc.style(item.style);
+    m_painter.setFont(m_doc.font(item.style));
+    m_painter.setPen(QColor::fromRgba(st.textColor));
+    const QRectF rect(item.x * m_scale, item.y * m_scale, item.w * m_scale, item.h * m_scale);
+    m_painter.drawText(rect, alignmentFlags(st), text);
+    m_lastShapeStyle = -1;
+}
+
+void PagePainter::paint(int pageIndex)
+{
+    if (pageIndex < 0 || pageIndex >= m_doc.pageCount())
+        return;
+    const Page &page = m_doc.page(pageIndex);
+    const double s = m_scale;
+    const double pointToPixel = s * 25.4 / 72.0;
+    m_painter.save();
     for (const PageItem &item : page.items) {
         const QRectF rect(item.x * s, item.y * s, item.w * s, item.h * s);
         switch (item.kind) {
         case ItemKind::Text: {
-            if (mode != Mode::Text || lastStyle != item.style) {
-                const Style &st = document.style(item.style);
-                painter.setFont(document.font(item.style));
-                painter.setPen(QColor::fromRgba(st.textColor));
-                textFlags = alignmentFlags(st);
-                mode = Mode::Text;
-                lastStyle = item.style;
-            }
             if (item.pageText() == PageText::None) {
-                const QString text = QString::fromRawData(page.text.constData() + item.data, item.length);
-                painter.drawText(rect, textFlags, text);
+                const QStringView text = page.textOf(item);
+                if (!queueText(item, text))
+                    drawTextDirect(item, text.toString());
             } else {
-                painter.drawText(rect, textFlags, document.itemText(pageIndex, item));
+                const QString text = m_doc.itemText(pageIndex, item);
+                if (!queueText(item, text))
+                    drawTextDirect(item, text);
             }
             break;
         }
         case ItemKind::Rect:
         case ItemKind::Line: {
-            if (mode != Mode::Shape || lastStyle != item.style) {
-                const Style &st = document.style(item.style);
+            const Style &st = m_doc.style(item.style);
+            // A filled box may cover texts waiting to be drawn: those go first.
+            if (st.hasBrush && item.kind == ItemKind::Rect)
+                flush();
+            if (m_lastShapeStyle != item.style) {
                 if (st.hasPen)
-                    painter.setPen(QPen(QColor::fromRgba(st.penColor), st.penWidth * pointToPixel,
-                                        Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+                    m_painter.setPen(QPen(QColor::fromRgba(st.penColor), st.penWidth * pointToPixel, Qt::SolidLine,
+                                          Qt::SquareCap, Qt::MiterJoin));
                 else
-                    painter.setPen(Qt::NoPen);
-                painter.setBrush(st.hasBrush ? QBrush(QColor::fromRgba(st.brushColor)) : QBrush(Qt::NoBrush));
-                mode = Mode::Shape;
-                lastStyle = item.style;
+                    m_painter.setPen(Qt::NoPen);
+                m_painter.setBrush(st.hasBrush ? QBrush(QColor::fromRgba(st.brushColor)) : QBrush(Qt::NoBrush));
+                m_lastShapeStyle = item.style;
             }
             if (item.kind == ItemKind::Rect)
-                painter.drawRect(rect);
+                m_painter.drawRect(rect);
             else
-                painter.drawLine(rect.topLeft(), rect.bottomRight());
+                m_painter.drawLine(rect.topLeft(), rect.bottomRight());
             break;
         }
         case ItemKind::Image: {
-            const QImage &image = document.image(item.data);
+            flush();
+            const QImage &image = m_doc.image(item.data);
             QRectF target = rect;
             if (item.flags & 1 && !image.isNull()) {
-                QSizeF fitted = QSizeF(image.size()).scaled(rect.size(), Qt::KeepAspectRatio);
+                const QSizeF fitted = QSizeF(image.size()).scaled(rect.size(), Qt::KeepAspectRatio);
                 target = QRectF(QPointF(rect.center().x() - fitted.width() / 2, rect.center().y() - fitted.height() / 2),
                                 fitted);
             }
-            painter.drawImage(target, image);
+            m_painter.drawImage(target, image);
             break;
         }
         }
     }
-    painter.restore();
+    flush();
+    m_painter.restore();
+}
+
+} // namespace
+
+void paintPage(QPainter &painter, const Document &document, int pageIndex, double pixelsPerMm)
+{
+    PagePainter(painter, document, pixelsPerMm).paint(pageIndex);
 }
 
 QImage renderPage(const Document &document, int pageIndex, double dpi)
@@ -135,11 +276,11 @@ bool writePdf(const Document &document, const QString &fileName, QString *error)
             *error = QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(fileName);
         return false;
     }
-    const double pxPerMm = writer.resolution() / 25.4;
+    PagePainter pages(painter, document, writer.resolution() / 25.4);
     for (int i = 0; i < document.pageCount(); ++i) {
         if (i > 0)
             writer.newPage();
-        paintPage(painter, document, i, pxPerMm);
+        pages.paint(i);
     }
     if (!painter.end()) {
         if (error)
@@ -167,13 +308,13 @@ bool printDocument(const Document &document, QPrinter &printer, QString *error)
     int from = printer.fromPage() > 0 ? printer.fromPage() : 1;
     int to = printer.toPage() > 0 ? printer.toPage() : document.pageCount();
     to = qMin(to, document.pageCount());
-    const double pxPerMm = printer.resolution() / 25.4;
+    PagePainter pages(painter, document, printer.resolution() / 25.4);
     bool first = true;
     for (int page = from; page <= to; ++page) {
         if (!first)
             printer.newPage();
         first = false;
-        paintPage(painter, document, page - 1, pxPerMm);
+        pages.paint(page - 1);
     }
     painter.end();
     return true;
