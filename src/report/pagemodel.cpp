@@ -16,12 +16,9 @@ Document::~Document() = default;
 
 const QFont &Document::font(quint16 styleIndex) const
 {
-    if (m_fonts.size() < m_styles.size())
-        m_fonts.resize(m_styles.size());
-    QFont &f = m_fonts[styleIndex];
-    if (f.family().isEmpty() || f.pointSizeF() != m_styles[styleIndex].font.size)
-        f = makeFont(m_styles[styleIndex].font);
-    return f;
+    while (m_fonts.size() < m_styles.size())
+        m_fonts.push_back(makeFont(m_styles[m_fonts.size()].font));
+    return m_fonts[styleIndex];
 }
 
 QString Document::pageNofM(int page, int count)

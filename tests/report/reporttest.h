@@ -4,6 +4,7 @@
 #include "report/layoutloader.h"
 #include "report/report.h"
 
+#include <QDateTime>
 #include <QStringList>
 #include <QTest>
 
@@ -62,5 +63,50 @@ inline bool near(double a, double b)
 {
     return std::abs(a - b) < 0.01;
 }
+
+// The pipelines of the "map" fixture: chambers, their lots and half carcasses (reloaded by the
+// chamber header's handler), a summary and three legends.
+struct MapData {
+    MemoryPipeline chambers{{QStringLiteral("CAMARA"), QStringLiteral("LINHA"), QStringLiteral("MATURACAO"),
+                             QStringLiteral("FECHAMENTO")},
+                            {{QStringLiteral("Câmara 01"), QStringLiteral("Linha 1"), QStringLiteral("NORMAL"),
+                              QDateTime(QDate(2024, 3, 5), QTime(18, 40))},
+                             {QStringLiteral("Câmara 02"), QStringLiteral("Linha 1"), QStringLiteral("NORMAL"),
+                              QDateTime(QDate(2024, 3, 5), QTime(19, 5))}}};
+    MemoryPipeline lots, items;
+    MemoryPipeline summary{{QStringLiteral("CAMARA"), QStringLiteral("STATUS"), QStringLiteral("TOTAL")},
+                           {{QStringLiteral("Câmara 01"), QStringLiteral("EX,UE,CHI,RUS,HALAL,KOSHER,GRAX,COTA481"), 90},
+                            {QStringLiteral("Câmara 02"), QStringLiteral("EX"), 12}}};
+    MemoryPipeline legend1{{QStringLiteral("DESCRICAO")}, {{QStringLiteral("EX")}, {QStringLiteral("UE")}}};
+    MemoryPipeline legend2{{QStringLiteral("DESCRICAO")}, {{QStringLiteral("GRAX")}, {QStringLiteral("CHI")}, {QStringLiteral("RUS")}}};
+    MemoryPipeline legend3{{QStringLiteral("DESCRICAO")}, {{QStringLiteral("12")}, {QStringLiteral("15")}}};
+
+    void bind(Report &report)
+    {
+        report.band(QStringLiteral("cabCamara")).beforePrint = QStringLiteral("cabCamaraBeforePrint");
+        report.setHandler(QStringLiteral("cabCamaraBeforePrint"), [this] {
+            const bool first = chambers.value(QStringLiteral("CAMARA")).toString().endsWith(QLatin1Char('1'));
+            std::vector<QVariantList> lotRows;
+            for (int i = 0; i < (first ? 11 : 3); ++i)
+                lotRows.push_back({i == 3 ? 0 : 100 + i});
+            lots.setData({QStringLiteral("LOTE")}, std::move(lotRows));
+            std::vector<QVariantList> itemRows;
+            const int count = first ? 90 : 12;
+            for (int i = 0; i < count; ++i)
+                itemRows.push_back({(first ? 100 : 200) + i / 13, i + 1, QStringLiteral("12"), QStringLiteral("EX"), count});
+            items.setData({QStringLiteral("LOTE"), QStringLiteral("SEQ"), QStringLiteral("ANOMALIAS"),
+                           QStringLiteral("STATUS"), QStringLiteral("TOTAL")},
+                          std::move(itemRows));
+        });
+        report.setHandler(QStringLiteral("detalheItemBeforePrint"), [] {});
+        report.setPipeline(QStringLiteral("camaras"), &chambers);
+        report.setPipeline(QStringLiteral("lotes"), &lots);
+        report.setPipeline(QStringLiteral("itens"), &items);
+        report.setPipeline(QStringLiteral("resumo"), &summary);
+        report.setPipeline(QStringLiteral("legenda1"), &legend1);
+        report.setPipeline(QStringLiteral("legenda2"), &legend2);
+        report.setPipeline(QStringLiteral("legenda3"), &legend3);
+    }
+};
 
 } // namespace kolva::report::test

@@ -86,6 +86,7 @@ class tst_Devices : public QObject
 private Q_SLOTS:
     void initTestCase();
     void arialResolvesToMetricCompatibleFont();
+    void pdfHoldsThePageModel_data();
     void pdfHoldsThePageModel();
     void screenAgreesWithPdf();
     void printerToPdfFile();
@@ -111,24 +112,43 @@ void tst_Devices::arialResolvesToMetricCompatibleFont()
     QVERIFY(std::abs(textWidthMm(FontSpec{QStringLiteral("Arial"), 10}, u"0") - 0.556 * 10 * 25.4 / 72) < 0.01);
 }
 
+void tst_Devices::pdfHoldsThePageModel_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("listing") << QStringLiteral("listing");
+    QTest::newRow("chamber map") << QStringLiteral("map");
+}
+
 void tst_Devices::pdfHoldsThePageModel()
 {
+    QFETCH(QString, layout);
     std::unique_ptr<Report> report;
     MemoryPipeline chambers, items;
-    auto doc = listingDocument(report, chambers, items);
-    const QString file = m_dir.filePath(QStringLiteral("listagem.pdf"));
+    MapData map;
+    std::shared_ptr<Document> doc;
+    if (layout == QLatin1String("map")) {
+        report = fixture(layout);
+        map.bind(*report);
+        doc = report->produce();
+    } else {
+        doc = listingDocument(report, chambers, items);
+    }
+    const QString file = m_dir.filePath(layout + QStringLiteral(".pdf"));
     QString error;
     QVERIFY2(writePdf(*doc, file, &error), qPrintable(error));
 
     const QString info = run(QStringLiteral("pdfinfo"), {file});
     QVERIFY(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(doc->pageCount()))));
-    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+283(\\.\\d+)? x 283(\\.\\d+)? pts"))), qPrintable(info)); // 100 x 100 mm
+    const QString size = layout == QLatin1String("map") ? QStringLiteral("842 x 595 pts \\(A4\\)") // landscape
+                                                        : QStringLiteral("283 x 283"); // 100 x 100 mm
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+") + size)), qPrintable(info));
     // Fonts embedded, as subsets: the whole file is a fraction of the font file alone.
     const QString fonts = run(QStringLiteral("pdffonts"), {file});
     QVERIFY2(fonts.contains(QStringLiteral("LiberationSans")), qPrintable(fonts));
     for (const QString &line : fonts.split(QLatin1Char('\n')).mid(2, -1)) {
         if (!line.trimmed().isEmpty())
-            QVERIFY2(line.contains(QRegularExpression(QStringLiteral("Identity-H\\s+yes"))), qPrintable(line));
+            QVERIFY2(line.contains(QRegularExpression(QStringLiteral("^LiberationSans.*Identity-H\\s+yes"))),
+                     qPrintable(line));
     }
     QVERIFY(QFileInfo(file).size() < 60 * 1024);
 

@@ -4,6 +4,7 @@
 #include "report/displayformat.h"
 #include "report/textmetrics.h"
 
+#include <QSet>
 #include <QTest>
 
 using namespace kolva::report;
@@ -49,6 +50,9 @@ private Q_SLOTS:
     void hiddenRegionTakesItsElements_data();
     void hiddenRegionTakesItsElements();
     void handlerColoursEachRow();
+    void chamberHeaderGrowsWithItsLotList();
+    void summaryStacksLegends_data();
+    void summaryStacksLegends();
     void detailLimitPerPage();
     void summaryOnNewPage();
     void noDataGivesOneBlankPage();
@@ -366,6 +370,102 @@ void tst_Fill::handlerColoursEachRow()
         QCOMPARE(doc->style(cells[size_t(i)].item->style).brushColor, fills.at(i));
         QCOMPARE(doc->style(texts[size_t(i)].item->style).textColor, inks.at(i));
     }
+}
+
+void tst_Fill::chamberHeaderGrowsWithItsLotList()
+{
+    auto report = fixture(QStringLiteral("map"));
+    MapData data;
+    data.bind(*report);
+    auto doc = report->produce();
+
+    // Eleven lots in eight columns across: two lines, lot 0 blank.
+    const auto lots = itemsOf(*doc, QStringLiteral("numLote"));
+    QStringList firstPage;
+    for (const Found &f : lots)
+        if (f.page == 0)
+            firstPage << f.text;
+    QCOMPARE(firstPage, QStringList({QStringLiteral("100"), QStringLiteral("101"), QStringLiteral("102"),
+                                     QStringLiteral("104"), QStringLiteral("105"), QStringLiteral("106"),
+                                     QStringLiteral("107"), QStringLiteral("108"), QStringLiteral("109"),
+                                     QStringLiteral("110")}));
+    const double top = 6.35 + 14; // under the page header
+    QVERIFY(near(lots[0].item->y, top + 10.1 + 0.3));
+    QVERIFY(near(lots[0].item->x, 6.35 + 146.3 + 3.81 + 0.8));
+    QVERIFY(near(lots[3].item->x, 6.35 + 146.3 + 23.94 + 0.8)); // after the blank fourth cell
+    QVERIFY(near(lots[7].item->y, lots[0].item->y + 4));
+    QVERIFY(near(lots[7].item->x, lots[0].item->x));
+    // The header grows by the second line of lots: its frame with it, the listing below it.
+    const auto frame = itemsOf(*doc, QStringLiteral("molduraCamara"));
+    QVERIFY(near(frame[0].item->y, top));
+    QVERIFY(near(frame[0].item->h, 17.5 + 4));
+    QVERIFY(near(itemsOf(*doc, QStringLiteral("txtSeq"))[0].item->y, top + 21.5 + 8.2));
+    // The header's total reads the listing's pipeline, reloaded by the header's handler.
+    QCOMPARE(textsOf(*doc, QStringLiteral("totalCamara"), 0), QStringList(QStringLiteral("90")));
+    QCOMPARE(textsOf(*doc, QStringLiteral("fechamento"), 0), QStringList(QStringLiteral("05/03/2024 18:40")));
+
+    // Every half carcass once, in order; every lot whole in one column (thirteen rows fit).
+    QStringList seqs;
+    for (const Found &f : itemsOf(*doc, QStringLiteral("txtSeq")))
+        seqs << f.text;
+    QCOMPARE(seqs, numbers(1, 90) + numbers(1, 12));
+    QHash<QString, QSet<QPair<int, int>>> placesOfLot;
+    for (const Found &f : itemsOf(*doc, QStringLiteral("txtLote")))
+        placesOfLot[f.text].insert({f.page, int(f.item->x)});
+    for (auto it = placesOfLot.cbegin(); it != placesOfLot.cend(); ++it)
+        QVERIFY2(it.value().size() == 1, qPrintable(it.key()));
+    QCOMPARE(textsOf(*doc, QStringLiteral("totalLote")).size(), 7 + 1);
+}
+
+void tst_Fill::summaryStacksLegends_data()
+{
+    QTest::addColumn<bool>("conforme");
+    QTest::addColumn<bool>("signature");
+    QTest::newRow("all shown") << true << true;
+    QTest::newRow("middle legend hidden") << false << true;
+    QTest::newRow("no signature") << true << false;
+}
+
+void tst_Fill::summaryStacksLegends()
+{
+    QFETCH(bool, conforme);
+    QFETCH(bool, signature);
+    auto report = fixture(QStringLiteral("map"));
+    MapData data;
+    data.bind(*report);
+    report->element(QStringLiteral("legendaConforme")).visible = conforme;
+    report->element(QStringLiteral("assinatura")).visible = signature;
+    auto doc = report->produce();
+
+    // The summary starts a page of its own; its title prints once.
+    const auto title = itemsOf(*doc, QStringLiteral("lblResumoCamara"));
+    QCOMPARE(title.size(), size_t(1));
+    QCOMPARE(title[0].page, doc->pageCount() - 1);
+    QCOMPARE(textsOf(*doc, QStringLiteral("somaTotal")), QStringList(QStringLiteral("102")));
+    // The memo of the first row wraps; the rules between the cells take the row's height.
+    const auto rows = itemsOf(*doc, QStringLiteral("resumoCamara"));
+    const auto rules = itemsOf(*doc, QStringLiteral("divisoria"));
+    QVERIFY(textsOf(*doc, QStringLiteral("memoStatus")).size() > 2);
+    QVERIFY(near(rules[0].item->h, rows[1].item->y - rows[0].item->y));
+    QVERIFY(rules[0].item->h > 4.5);
+
+    // Legends one below the other, keeping their gaps; a hidden one gives up its room.
+    const double t1 = itemsOf(*doc, QStringLiteral("tituloLeg1"))[0].item->y;
+    const double t3 = itemsOf(*doc, QStringLiteral("tituloLeg3"))[0].item->y;
+    QCOMPARE(itemsOf(*doc, QStringLiteral("tituloLeg2")).size(), size_t(conforme ? 1 : 0));
+    QCOMPARE(itemsOf(*doc, QStringLiteral("leg2")).size(), size_t(conforme ? 3 : 0));
+    if (conforme) {
+        const double t2 = itemsOf(*doc, QStringLiteral("tituloLeg2"))[0].item->y;
+        QVERIFY(near(t2 - t1, 14.3 + 2.7 + 4 - 2));
+        QVERIFY(near(t3 - t2, 20.7 + 2.1 + 2 - 4));
+    } else {
+        QVERIFY(near(t3 - t1, 14.3 + 4.8 + 2 - 2));
+    }
+    // The signature block follows the last legend.
+    const auto inspector = itemsOf(*doc, QStringLiteral("inspetor"));
+    QCOMPARE(inspector.size(), size_t(signature ? 1 : 0));
+    if (signature)
+        QVERIFY(near(inspector[0].item->y - t3, 14.3 - 2 + 10.2));
 }
 
 void tst_Fill::detailLimitPerPage()
