@@ -4,6 +4,7 @@
 #include <statements.h>
 #include <r08queries.h>
 #include <r10queries.h>
+#include "lookup/statements.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
     add(QStringLiteral("session"), statements::all());
     add(QStringLiteral("r08"), kolva::reports::r08::statements::all());
     add(QStringLiteral("r10"), kolva::reports::r10::statements::all());
+    add(QStringLiteral("lookup"), kolva::lookup::statements::all());
     const QByteArray json = QJsonDocument(out).toJson();
     fwrite(json.constData(), 1, size_t(json.size()), stdout);
     return 0;

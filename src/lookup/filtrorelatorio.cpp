@@ -1,0 +1,638 @@
+#include "lookup/filtrorelatorio.h"
+
+#include "lookup/lookup.h"
+#include "lookup/pesquisa.h"
+#include "lookup/pesquisaglobal7report.h"
+#include "lookup/statements.h"
+
+#include "forms/errorbox.h"
+#include "forms/globalform7.h"
+
+#include <clientdataset.h>
+#include <errors.h>
+#include <globallibrary.h>
+#include <routines.h>
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTextCursor>
+#include <QToolButton>
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace kolva::lookup {
+
+ConfiguracaoFiltro ConfiguracaoFiltro::R08()
+{
+    return {Relatorio::R08,
+            QSize(508, 435),
+            105,
+            &statements::linhaProducaoR08(),
+            true,
+            false,
+            {ListaFiltro::Destinos, ListaFiltro::Lotes}};
+}
+
+ConfiguracaoFiltro ConfiguracaoFiltro::R10()
+{
+    return {Relatorio::R10,
+            QSize(560, 502),
+            140,
+            &statements::linhaProducaoR10(),
+            false,
+            true,
+            {ListaFiltro::Camaras, ListaFiltro::Lotes, ListaFiltro::Destinos}};
+}
+
+void TDBLookupComboBox::hidePopup()
+{
+    const bool aberta = view() && view()->isVisible();
+    QComboBox::hidePopup();
+    if (aberta)
+        Q_EMIT CloseUp();
+}
+
+namespace {
+
+constexpr int chaveCamarasPesquisa = 1;
+constexpr int chaveCamarasRelatorio = 2;
+constexpr int chaveDestinos = 3;
+constexpr int chaveLotes = 4;
+constexpr int alturaBarraFerramentas = 37;
+const QDate dataVazia(1899, 12, 30);
+
+QLabel *rotulo(const QString &nome, const QString &texto, QWidget *parent)
+{
+    auto *l = new QLabel(texto, parent);
+    l->setObjectName(nome);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+QLabel *rotuloSituacao(const QString &nome, QWidget *parent)
+{
+    auto *l = new QLabel(u"<Todas>"_s, parent);
+    l->setObjectName(nome);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(forms::windowFont(8, true));
+    QPalette paleta = l->palette();
+    paleta.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    l->setPalette(paleta);
+    return l;
+}
+
+QPlainTextEdit *memo(const QString &nome, QWidget *parent)
+{
+    auto *m = new QPlainTextEdit(parent);
+    m->setObjectName(nome);
+    m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m->setTabChangesFocus(true);
+    return m;
+}
+
+QIcon iconeLupa()
+{
+    QPixmap figura(16, 16);
+    figura.fill(Qt::transparent);
+    QPainter p(&figura);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 0, 128), 1.8));
+    p.setBrush(QColor(210, 230, 255));
+    p.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+    p.setPen(QPen(QColor(90, 60, 20), 2.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(10, 10), QPointF(14.5, 14.5));
+    return QIcon(figura);
+}
+
+QToolButton *botaoPesquisa(const QString &nome, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(nome);
+    b->setIcon(iconeLupa());
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedSize(23, 23);
+    return b;
+}
+
+session::TGlobal_Library &sessao()
+{
+    if (!session::Global_Library)
+        session::raise(u"Não há sessão de banco de dados."_s);
+    return *session::Global_Library;
+}
+
+} // namespace
+
+struct TFiltroRelatorio::Private
+{
+    ConfiguracaoFiltro configuracao;
+    session::Query Q_LinhaProducao;
+    session::ClientDataSet cds_LinhaProducao{&Q_LinhaProducao};
+
+    qint16 filtrarProcedencia = 0;
+    qint16 filtrarLote = 0;
+    qint16 filtrarCamara = 0;
+    QString listaProcedenciaFiltro;
+    QString listaLoteFiltro;
+    QString listaCamaraFiltro;
+    bool imprimiDataEmissao = false;
+    QList<QRadioButton *> situacoes;
+};
+
+TFiltroRelatorio::TFiltroRelatorio(const ConfiguracaoFiltro &configuracao, QWidget *parent)
+    : QWidget(parent)
+    , lblLinha(rotulo(u"lblLinha"_s, u"Linha Produção"_s, this))
+    , DBLookupComboBoxLinha(new TDBLookupComboBox(this))
+    , lblDataAbate(rotulo(u"lblDataAbate"_s, u"Data do Abate"_s, this))
+    , cxDateEditDataAbate(new QDateEdit(this))
+    , lblDestino(rotulo(u"lblDestino"_s, u"Habilitação"_s, this))
+    , edtDestinos(memo(u"edtDestinos"_s, this))
+    , b_pesquisaDestino(botaoPesquisa(u"b_pesquisaDestino"_s, this))
+    , lblDestinos(rotuloSituacao(u"lblDestinos"_s, this))
+    , lblLote(rotulo(u"lblLote"_s, u"Lote"_s, this))
+    , edtLote(memo(u"edtLote"_s, this))
+    , btnLote(botaoPesquisa(u"btnLote"_s, this))
+    , txtLote(rotuloSituacao(u"txtLote"_s, this))
+    , lblCamara(rotulo(u"lblCamara"_s, u"Câmara"_s, this))
+    , edtCamara(memo(u"edtCamara"_s, this))
+    , btnCamara(botaoPesquisa(u"btnCamara"_s, this))
+    , txtCamara(rotuloSituacao(u"txtCamara"_s, this))
+    , chkExibirConformePara(configuracao.relatorio == ConfiguracaoFiltro::Relatorio::R08
+                                ? new QCheckBox(u"Exibir Conforme Para"_s, this)
+                                : nullptr)
+    , chkExibirAssinatura(configuracao.relatorio == ConfiguracaoFiltro::Relatorio::R08
+                              ? new QCheckBox(u"Exibir Assinaturas"_s, this)
+                              : nullptr)
+    , rgSituacao(configuracao.relatorio == ConfiguracaoFiltro::Relatorio::R10
+                     ? new QGroupBox(u"Situação"_s, this)
+                     : nullptr)
+    , d(std::make_unique<Private>())
+{
+    d->configuracao = configuracao;
+    setObjectName(u"FiltroRelatorio"_s);
+    setFont(forms::windowFont());
+    setFixedSize(configuracao.areaCliente.width(),
+                 configuracao.areaCliente.height() - alturaBarraFerramentas);
+
+    // Fixed positions: each caption's right edge lines up with its control.
+    constexpr int xRotulo = 8;
+    constexpr int larguraRotulo = 92;
+    constexpr int xControle = xRotulo + larguraRotulo + 6;
+    auto coloca = [&](QLabel *legenda, QWidget *controle, int y, int largura, int altura) {
+        legenda->setGeometry(xRotulo, y, larguraRotulo, 21);
+        controle->setGeometry(xControle, y, largura, altura);
+        legenda->setBuddy(controle);
+    };
+    DBLookupComboBoxLinha->setObjectName(u"DBLookupComboBoxLinha"_s);
+    coloca(lblLinha, DBLookupComboBoxLinha, 16, 353, 21);
+
+    cxDateEditDataAbate->setObjectName(u"cxDateEditDataAbate"_s);
+    cxDateEditDataAbate->setDisplayFormat(u"dd/MM/yyyy"_s);
+    cxDateEditDataAbate->setCalendarPopup(true);
+    // The earliest date stands for the empty date.
+    cxDateEditDataAbate->setMinimumDate(dataVazia);
+    cxDateEditDataAbate->setSpecialValueText(u" "_s);
+    coloca(lblDataAbate, cxDateEditDataAbate, 44, configuracao.larguraData, 21);
+
+    const int yListas[] = {74, 154, 234};
+    const struct
+    {
+        QLabel *legenda;
+        QPlainTextEdit *memo;
+        QToolButton *botao;
+        QLabel *situacao;
+    } listas[] = {{lblDestino, edtDestinos, b_pesquisaDestino, lblDestinos},
+                  {lblLote, edtLote, btnLote, txtLote},
+                  {lblCamara, edtCamara, btnCamara, txtCamara}};
+    for (int i = 0; i < 3; ++i) {
+        const int y = yListas[i];
+        coloca(listas[i].legenda, listas[i].memo, y, 81, 72);
+        listas[i].legenda->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        listas[i].legenda->setGeometry(xRotulo, y + 3, larguraRotulo, 17);
+        listas[i].botao->move(xControle + 81 + 4, y);
+        listas[i].situacao->setGeometry(xControle + 81 + 4 + 23 + 6, y + 4, 120, 17);
+        listas[i].memo->installEventFilter(this);
+    }
+
+    QWidget *ultimo = edtCamara;
+    if (chkExibirConformePara) {
+        chkExibirConformePara->setObjectName(u"chkExibirConformePara"_s);
+        chkExibirAssinatura->setObjectName(u"chkExibirAssinatura"_s);
+        chkExibirConformePara->setChecked(true);
+        chkExibirAssinatura->setChecked(false);
+        chkExibirConformePara->setGeometry(xControle, 318, 200, 19);
+        chkExibirAssinatura->setGeometry(xControle, 342, 200, 19);
+        setTabOrder(ultimo, chkExibirConformePara);
+        setTabOrder(chkExibirConformePara, chkExibirAssinatura);
+    }
+    if (rgSituacao) {
+        rgSituacao->setObjectName(u"rgSituacao"_s);
+        rgSituacao->setGeometry(xControle, 318, 300, 46);
+        auto *itens = new QHBoxLayout(rgSituacao);
+        itens->setContentsMargins(8, 2, 8, 4);
+        const QStringList textos = {u"Conforme"_s, u"Não Conforme"_s, u"Todas"_s};
+        for (const QString &texto : textos) {
+            auto *item = new QRadioButton(texto, rgSituacao);
+            item->setObjectName(u"rgSituacao_"_s + QString::number(d->situacoes.size()));
+            itens->addWidget(item);
+            d->situacoes.append(item);
+        }
+        setTabOrder(ultimo, d->situacoes.first());
+    }
+    setTabOrder(DBLookupComboBoxLinha, cxDateEditDataAbate);
+    setTabOrder(cxDateEditDataAbate, edtDestinos);
+    setTabOrder(edtDestinos, edtLote);
+    setTabOrder(edtLote, edtCamara);
+    cxDateEditDataAbate->installEventFilter(this);
+
+    connect(DBLookupComboBoxLinha, &QComboBox::currentIndexChanged, this,
+            [this](int indice) { d->cds_LinhaProducao.setRecNo(qMax(indice, 0)); });
+    connect(DBLookupComboBoxLinha, &TDBLookupComboBox::CloseUp, this,
+            [this] { executa([this] { DBLookupComboBoxLinhaCloseUp(); }); });
+    connect(b_pesquisaDestino, &QToolButton::clicked, this,
+            [this] { executa([this] { b_pesquisaDestinoClick(); }); });
+    connect(btnLote, &QToolButton::clicked, this, [this] { executa([this] { btnLoteClick(); }); });
+    connect(btnCamara, &QToolButton::clicked, this,
+            [this] { executa([this] { btnCamaraClick(); }); });
+}
+
+TFiltroRelatorio::~TFiltroRelatorio() = default;
+
+const ConfiguracaoFiltro &TFiltroRelatorio::configuracao() const
+{
+    return d->configuracao;
+}
+
+void TFiltroRelatorio::FormShow()
+{
+    cxDateEditDataAbate->setDate(QDate::currentDate());
+
+    d->Q_LinhaProducao.setSql(d->configuracao.linhaProducao->text);
+    DBLookupComboBoxLinha->blockSignals(true);
+    DBLookupComboBoxLinha->clear();
+    DBLookupComboBoxLinha->blockSignals(false);
+    d->cds_LinhaProducao.open();
+    const int descricao = d->cds_LinhaProducao.fieldIndex(u"descricao"_s);
+    const int id = d->cds_LinhaProducao.fieldIndex(u"id_linha_producao"_s);
+    DBLookupComboBoxLinha->blockSignals(true);
+    for (int r = 0; r < d->cds_LinhaProducao.recordCount(); ++r)
+        DBLookupComboBoxLinha->addItem(
+            detail::valorComoTexto(d->cds_LinhaProducao.value(r, descricao)),
+            d->cds_LinhaProducao.value(r, id));
+    DBLookupComboBoxLinha->setCurrentIndex(d->cds_LinhaProducao.isEmpty() ? -1 : 0);
+    DBLookupComboBoxLinha->blockSignals(false);
+    d->cds_LinhaProducao.first();
+
+    if (rgSituacao)
+        d->situacoes.last()->setChecked(true);
+
+    lerDataEmissao();
+}
+
+void TFiltroRelatorio::DBLookupComboBoxLinhaCloseUp()
+{
+    lerDataEmissao();
+}
+
+void TFiltroRelatorio::lerDataEmissao()
+{
+    session::Query consulta(nullptr, statements::dataEmissaoRelatorio().text);
+    const QVariant empresa = empresaDaLinha();
+    consulta.setParam(u"codigo_empresa"_s, empresa.isValid() && !empresa.isNull()
+                                               ? QVariant(empresa.toDouble())
+                                               : QVariant(QMetaType::fromType<double>()));
+    QSqlQuery linhas = consulta.run();
+    d->imprimiDataEmissao = linhas.next() && !linhas.value(0).isNull()
+        && linhas.value(0).toDouble() == 1;
+}
+
+void TFiltroRelatorio::b_pesquisaDestinoClick()
+{
+    pesquisa(ListaFiltro::Destinos);
+}
+
+void TFiltroRelatorio::btnLoteClick()
+{
+    pesquisa(ListaFiltro::Lotes);
+}
+
+void TFiltroRelatorio::btnCamaraClick()
+{
+    pesquisa(ListaFiltro::Camaras);
+}
+
+void TFiltroRelatorio::pesquisa(ListaFiltro lista)
+{
+    if (lista == ListaFiltro::Lotes && !(dataAbate().isValid() && dataAbate() > dataVazia)) {
+        detail::avisa(window(), u"Atenção! Informe a Data do Abate antes de informar o Lote. "_s);
+        return;
+    }
+    QPlainTextEdit *alvo = nullptr;
+    int chave = 0;
+    QString sql;
+    const session::Dialect &dialeto = sessao().dialect();
+    switch (lista) {
+    case ListaFiltro::Destinos:
+        alvo = edtDestinos;
+        chave = chaveDestinos;
+        sql = statements::candidatosDestino().text;
+        break;
+    case ListaFiltro::Lotes:
+        alvo = edtLote;
+        chave = chaveLotes;
+        sql = statements::comLiterais(statements::candidatosLote(), dialeto, empresaDaLinha(),
+                                      dataAbate());
+        break;
+    case ListaFiltro::Camaras:
+        alvo = edtCamara;
+        chave = chaveCamarasPesquisa;
+        sql = statements::comLiterais(statements::candidatosCamara(), dialeto, empresaDaLinha(),
+                                      dataAbate());
+        break;
+    }
+
+    // The values already listed go under the key the candidates leave out.
+    GravaLista(lista, chave);
+
+    TF_PesquisaGlobal7Report *dialogo = F_PesquisaGlobal7Report;
+    if (!dialogo)
+        session::raise(u"A janela de pesquisa não foi criada."_s);
+    dialogo->parametrosPesquisa.Sql = sql;
+    dialogo->parametrosPesquisa.utilizaMultiplasSelecao = true;
+    const std::optional<QStringList> valores = dialogo->Open();
+    if (!valores)
+        return;
+
+    QStringList linhas = linhasMemo(alvo);
+    linhas.append(*valores);
+    alvo->setPlainText(linhas.join(u'\n'));
+    alvo->moveCursor(QTextCursor::End);
+    alvo->setFocus();
+    atualizaRotulo(lista);
+}
+
+void TFiltroRelatorio::edtDestinosExit()
+{
+    atualizaRotulo(ListaFiltro::Destinos);
+}
+
+void TFiltroRelatorio::edtLoteExit()
+{
+    atualizaRotulo(ListaFiltro::Lotes);
+}
+
+void TFiltroRelatorio::edtCamaraExit()
+{
+    atualizaRotulo(ListaFiltro::Camaras);
+}
+
+void TFiltroRelatorio::atualizaRotulo(ListaFiltro lista)
+{
+    QPlainTextEdit *alvo = lista == ListaFiltro::Destinos ? edtDestinos
+        : lista == ListaFiltro::Lotes                     ? edtLote
+                                                          : edtCamara;
+    QLabel *rotulo = lista == ListaFiltro::Destinos ? lblDestinos
+        : lista == ListaFiltro::Lotes               ? txtLote
+                                                    : txtCamara;
+    if (detail::apara(alvo->toPlainText()).isEmpty())
+        rotulo->setText(lista == ListaFiltro::Lotes ? u"<Todos>"_s : u"<Todas>"_s);
+    else
+        rotulo->setText(QString());
+}
+
+bool TFiltroRelatorio::edtDestinosKeyDown(int key)
+{
+    if (key != Qt::Key_F3)
+        return false;
+    executa([this] { b_pesquisaDestinoClick(); });
+    return true;
+}
+
+bool TFiltroRelatorio::edtLoteKeyDown(int key)
+{
+    if (key != Qt::Key_F3)
+        return false;
+    executa([this] { btnLoteClick(); });
+    return true;
+}
+
+bool TFiltroRelatorio::edtCamaraKeyDown(int key)
+{
+    if (!d->configuracao.f3NaCamara || key != Qt::Key_F3)
+        return false;
+    executa([this] { btnCamaraClick(); });
+    return true;
+}
+
+QStringList TFiltroRelatorio::linhasMemo(const QPlainTextEdit *memo)
+{
+    const QString texto = memo->toPlainText();
+    if (texto.isEmpty())
+        return {};
+    static const QRegularExpression quebra(u"\r\n|\r|\n|\u2029"_s);
+    QStringList linhas = texto.split(quebra);
+    // A line break at the very end adds no line.
+    if (linhas.size() > 1 && linhas.last().isEmpty())
+        linhas.removeLast();
+    return linhas;
+}
+
+int TFiltroRelatorio::converteInteiro(const QString &linha)
+{
+    qsizetype inicio = 0;
+    while (inicio < linha.size() && linha.at(inicio) == u' ')
+        ++inicio;
+    static const QRegularExpression inteiro(u"^[+-]?[0-9]+$"_s);
+    const QString numero = linha.mid(inicio);
+    bool ok = inteiro.match(numero).hasMatch();
+    qlonglong valor = 0;
+    if (ok)
+        valor = numero.toLongLong(&ok);
+    if (!ok || valor < std::numeric_limits<qint32>::min() || valor > std::numeric_limits<qint32>::max())
+        session::raise(u"'%1' is not a valid integer value"_s.arg(linha));
+    return int(valor);
+}
+
+void TFiltroRelatorio::GravaLista(ListaFiltro lista, int chave)
+{
+    const QPlainTextEdit *alvo = lista == ListaFiltro::Destinos ? edtDestinos
+        : lista == ListaFiltro::Lotes                           ? edtLote
+                                                                : edtCamara;
+    session::LimpaClausulaIn(chave);
+    for (const QString &linha : linhasMemo(alvo)) {
+        if (detail::apara(linha).isEmpty())
+            continue;
+        // Habilitações are stored exactly as typed: blanks around a code are part of it.
+        session::InsereClausulaIn(chave, lista == ListaFiltro::Destinos
+                                             ? QVariant(linha)
+                                             : QVariant(converteInteiro(linha)));
+    }
+}
+
+void TFiltroRelatorio::preenche(ListaFiltro lista, int chave, qint16 &flag, QString &texto)
+{
+    const QPlainTextEdit *alvo = lista == ListaFiltro::Destinos ? edtDestinos
+        : lista == ListaFiltro::Lotes                           ? edtLote
+                                                                : edtCamara;
+    session::LimpaClausulaIn(chave);
+    flag = 0;
+    texto.clear();
+    for (const QString &linha : linhasMemo(alvo)) {
+        if (detail::apara(linha).isEmpty())
+            continue;
+        session::InsereClausulaIn(chave, lista == ListaFiltro::Destinos
+                                             ? QVariant(linha)
+                                             : QVariant(converteInteiro(linha)));
+        flag = 1;
+        texto = detail::apara(texto).isEmpty() ? linha : texto + u", "_s + linha;
+    }
+    if (detail::apara(texto).isEmpty())
+        texto = u"<Todas>"_s;
+}
+
+void TFiltroRelatorio::PreencheFiltroDestinos()
+{
+    preenche(ListaFiltro::Destinos, chaveDestinos, d->filtrarProcedencia, d->listaProcedenciaFiltro);
+}
+
+void TFiltroRelatorio::PreencheFiltroLotes()
+{
+    preenche(ListaFiltro::Lotes, chaveLotes, d->filtrarLote, d->listaLoteFiltro);
+}
+
+void TFiltroRelatorio::PreencheFiltroCamaras()
+{
+    preenche(ListaFiltro::Camaras, chaveCamarasRelatorio, d->filtrarCamara, d->listaCamaraFiltro);
+}
+
+void TFiltroRelatorio::PreencheFiltros()
+{
+    for (const ListaFiltro lista : d->configuracao.ordemPreenchimento) {
+        switch (lista) {
+        case ListaFiltro::Destinos:
+            PreencheFiltroDestinos();
+            break;
+        case ListaFiltro::Lotes:
+            PreencheFiltroLotes();
+            break;
+        case ListaFiltro::Camaras:
+            PreencheFiltroCamaras();
+            break;
+        }
+    }
+}
+
+qint16 TFiltroRelatorio::filtrarProcedencia() const { return d->filtrarProcedencia; }
+qint16 TFiltroRelatorio::filtrarLote() const { return d->filtrarLote; }
+qint16 TFiltroRelatorio::filtrarCamara() const { return d->filtrarCamara; }
+QString TFiltroRelatorio::listaProcedenciaFiltro() const { return d->listaProcedenciaFiltro; }
+QString TFiltroRelatorio::listaLoteFiltro() const { return d->listaLoteFiltro; }
+QString TFiltroRelatorio::listaCamaraFiltro() const { return d->listaCamaraFiltro; }
+bool TFiltroRelatorio::ImprimiDataEmissao() const { return d->imprimiDataEmissao; }
+
+QVariant TFiltroRelatorio::idLinhaProducao() const
+{
+    const int indice = DBLookupComboBoxLinha->currentIndex();
+    return indice < 0 ? QVariant(0) : DBLookupComboBoxLinha->itemData(indice);
+}
+
+QVariant TFiltroRelatorio::empresaDaLinha() const
+{
+    return d->cds_LinhaProducao.fieldByName(u"codigo_empresa"_s);
+}
+
+QDate TFiltroRelatorio::dataAbate() const
+{
+    const QDate data = cxDateEditDataAbate->date();
+    return data > dataVazia ? data : QDate();
+}
+
+int TFiltroRelatorio::situacao() const
+{
+    for (int i = 0; i < d->situacoes.size(); ++i) {
+        if (d->situacoes.at(i)->isChecked())
+            return i;
+    }
+    return -1;
+}
+
+bool TFiltroRelatorio::exibirConformePara() const
+{
+    return chkExibirConformePara && chkExibirConformePara->isChecked();
+}
+
+bool TFiltroRelatorio::exibirAssinatura() const
+{
+    return chkExibirAssinatura && chkExibirAssinatura->isChecked();
+}
+
+const session::ClientDataSet &TFiltroRelatorio::cds_LinhaProducao() const
+{
+    return d->cds_LinhaProducao;
+}
+
+void TFiltroRelatorio::executa(const std::function<void()> &trabalho)
+{
+    forms::executaEvento(window(), trabalho);
+}
+
+void TFiltroRelatorio::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Each showing of the form, not a window system's restore.
+    if (!event->spontaneous())
+        executa([this] { FormShow(); });
+}
+
+bool TFiltroRelatorio::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        // Leaving the memo for another control; a window or menu taking the focus is not leaving.
+        const auto razao = static_cast<QFocusEvent *>(event)->reason();
+        if (razao != Qt::ActiveWindowFocusReason && razao != Qt::PopupFocusReason) {
+            if (watched == edtDestinos)
+                edtDestinosExit();
+            else if (watched == edtLote)
+                edtLoteExit();
+            else if (watched == edtCamara)
+                edtCamaraExit();
+        }
+    } else if (event->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent *>(event)->key();
+        if (watched == edtDestinos)
+            return edtDestinosKeyDown(tecla);
+        if (watched == edtLote)
+            return edtLoteKeyDown(tecla);
+        if (watched == edtCamara)
+            return edtCamaraKeyDown(tecla);
+        if (watched == cxDateEditDataAbate
+            && (tecla == Qt::Key_Delete || tecla == Qt::Key_Backspace)) {
+            // Deleting the whole date leaves the date empty.
+            const auto *texto = cxDateEditDataAbate->findChild<QLineEdit *>();
+            if (texto && texto->hasSelectedText() && texto->selectedText() == texto->text()) {
+                cxDateEditDataAbate->setDate(cxDateEditDataAbate->minimumDate());
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace kolva::lookup
