@@ -45,6 +45,8 @@ private Q_SLOTS:
     void columnFlow();
     void keepTogether_data();
     void keepTogether();
+    void subreportKeptOnOnePage_data();
+    void subreportKeptOnOnePage();
     void growingMemoPushesBandAndSibling_data();
     void growingMemoPushesBandAndSibling();
     void hiddenRegionTakesItsElements_data();
@@ -269,6 +271,55 @@ void tst_Fill::keepTogether()
     for (int size : lots)
         totals << QString::number(size);
     QCOMPARE(textsOf(*doc, QStringLiteral("calcLote")), totals);
+}
+
+void tst_Fill::subreportKeptOnOnePage_data()
+{
+    QTest::addColumn<int>("items");
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<int>("page");   // page of the second chamber's first item
+    QTest::addColumn<double>("top"); // and where it is
+    // The first chamber leaves room for three 10 mm rows under the second chamber's header;
+    // a fresh page holds six under the repeated header.
+    QTest::newRow("fits here") << 3 << true << 0 << 56.0;
+    QTest::newRow("moves to a fresh page") << 5 << true << 1 << 21.0;
+    QTest::newRow("not kept: splits") << 5 << false << 0 << 56.0;
+    QTest::newRow("longer than a page: splits here") << 8 << true << 0 << 56.0;
+}
+
+void tst_Fill::subreportKeptOnOnePage()
+{
+    QFETCH(int, items);
+    QFETCH(bool, keep);
+    QFETCH(int, page);
+    QFETCH(double, top);
+    auto report = fixture(QStringLiteral("listing"));
+    report->group(QStringLiteral("grupoCamara")).newPage = false;
+    Element &list = report->element(QStringLiteral("lista"));
+    list.keepTogether = keep;
+    list.child->columns.count = 1;
+    MemoryPipeline chambers({QStringLiteral("CAMARA")}, {{QStringLiteral("C1")}, {QStringLiteral("C2")}});
+    MemoryPipeline rows;
+    report->setHandler(QStringLiteral("cabCamaraBeforePrint"), [&] {
+        const QString chamber = chambers.value(QStringLiteral("CAMARA")).toString();
+        std::vector<QVariantList> list;
+        for (int i = 1; i <= (chamber == QLatin1String("C1") ? 3 : items); ++i)
+            list.push_back({QStringLiteral("%1-%2").arg(chamber).arg(i)});
+        rows.setData({QStringLiteral("ITEM")}, std::move(list));
+    });
+    report->setHandler(QStringLiteral("detalheItemBeforePrint"), [] {});
+    report->setPipeline(QStringLiteral("camaras"), &chambers);
+    report->setPipeline(QStringLiteral("itens"), &rows);
+    auto doc = report->produce();
+
+    const auto found = itemsOf(*doc, QStringLiteral("txtItem"));
+    QCOMPARE(int(found.size()), 3 + items);
+    const Found &first = found[3];
+    QCOMPARE(first.text, QStringLiteral("C2-1"));
+    QCOMPARE(first.page, page);
+    QVERIFY2(near(first.item->y, top), qPrintable(QString::number(first.item->y)));
+    // Whatever moved, the chamber's header heads the page the listing continues on.
+    QCOMPARE(textsOf(*doc, QStringLiteral("txtCamara"), found.back().page).last(), QStringLiteral("C2"));
 }
 
 void tst_Fill::growingMemoPushesBandAndSibling_data()
