@@ -48,10 +48,6 @@ Viewer::Viewer(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     viewport()->setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
-    QPalette pal = viewport()->palette();
-    pal.setColor(QPalette::Window, palette().color(QPalette::Dark));
-    viewport()->setPalette(pal);
-    viewport()->setAutoFillBackground(true);
     verticalScrollBar()->setSingleStep(Step);
     horizontalScrollBar()->setSingleStep(Step);
     verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
@@ -345,6 +341,7 @@ void Viewer::scrollContentsBy(int, int)
 void Viewer::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), palette().color(QPalette::Dark));
     if (!d->document || pageCount() == 0)
         return;
     const QRect page = pageRect();
