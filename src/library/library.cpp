@@ -8,6 +8,7 @@
 #include <statements.h>
 
 #include <kolva/kolva.h>
+#include <lookup/lookup.h>
 
 #include <QApplication>
 #include <QPointer>
@@ -42,6 +43,9 @@ __attribute__((constructor)) void kolvaStartUp()
 {
     ensureApplication();
     Global_Library = new TGlobal_Library(QCoreApplication::instance());
+    // The lookup windows need a widget application; a bare QCoreApplication host gets none.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        kolva::lookup::CriaPesquisas(nullptr);
     // The library-wide short date format is kolva::session::shortDateFormat(); nothing to set.
 }
 
@@ -96,6 +100,7 @@ KOLVA_EXPORT void SetEmpresa(double codigo_empresa)
 
 KOLVA_EXPORT void LibExit(void)
 {
+    kolva::lookup::LiberaPesquisas();
     TGlobal_Library *library = Global_Library;
     Global_Library = nullptr;
     delete library;

@@ -4,7 +4,9 @@
 
 #include <testdb.h>
 
+#include <QApplication>
 #include <QLibrary>
+#include <QWidget>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -79,9 +81,20 @@ void tst_Library::failuresReachTheHost()
 
 void tst_Library::cleanupTestCase()
 {
+    // Start-up made the two lookup windows, hidden; LibExit releases them with the session.
+    const auto lookups = [] {
+        QStringList names;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName().startsWith(u"F_PesquisaGlobal7"_s))
+                names << w->objectName();
+        names.sort();
+        return names;
+    };
+    QCOMPARE(lookups(), QStringList({u"F_PesquisaGlobal7"_s, u"F_PesquisaGlobal7Report"_s}));
     if (m_libExit)
         m_libExit();
     QVERIFY(describe().contains(u"sessão fechada"_s));
+    QVERIFY(lookups().isEmpty());
 }
 
 QTEST_MAIN(tst_Library)
