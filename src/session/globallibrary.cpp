@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -54,6 +55,10 @@ struct TGlobal_Library::Private
     Dialect dialect{Engine::Oracle};
     QString logFolder;
     std::function<QDateTime()> clock;
+    // The server went away under the session: the next statement opens it again.
+    bool lost = false;
+    // The company of the last SetEmpresa, which a recovered session takes up again.
+    std::optional<double> chosenCompany;
 
     // A database message never carries the password, even if a driver echoes it.
     QString scrub(QString text) const
@@ -136,12 +141,39 @@ void TGlobal_Library::close()
 
 void TGlobal_Library::reconnect()
 {
+    d->chosenCompany.reset();
     close();
     open();
 }
 
+bool TGlobal_Library::connectionLost() const
+{
+    return d->lost;
+}
+
+void TGlobal_Library::recover()
+{
+    const std::optional<double> company = d->chosenCompany;
+    try {
+        close();
+        open();
+        if (company)
+            SetEmpresa(*company);
+    } catch (...) {
+        d->lost = true; // still unreachable: the next statement tries again
+        throw;
+    }
+}
+
+bool TGlobal_Library::probe()
+{
+    QSqlQuery ping(DBXConnection());
+    return ping.exec(d->dialect.render(statements::empresaDaSessao().text));
+}
+
 void TGlobal_Library::open()
 {
+    d->lost = false;
     close();
     if (QSqlDatabase::contains(d->connectionName))
         QSqlDatabase::removeDatabase(d->connectionName);
@@ -260,11 +292,14 @@ void TGlobal_Library::DBXConnectionAfterConnect()
 void TGlobal_Library::SetEmpresa(double codigo_empresa)
 {
     execute(statements::setEmpresa().text, {{u"empresa"_s, codigo_empresa}});
+    d->chosenCompany = codigo_empresa;
 }
 
 QSqlQuery TGlobal_Library::execute(const QString &oracleSql, const QVariantMap &params)
 {
     const QString sql = d->dialect.render(oracleSql);
+    if (d->lost && !sql.isEmpty())
+        recover();
     QSqlDatabase db = DBXConnection();
     QSqlQuery query(db);
     if (sql.isEmpty())
@@ -288,6 +323,12 @@ QSqlQuery TGlobal_Library::execute(const QString &oracleSql, const QVariantMap &
         QString text = error.databaseText().trimmed();
         if (text.isEmpty())
             text = error.text().trimmed();
+        // A statement error on a live session leaves it as it is; a session whose server is
+        // gone is opened again, with its whole set-up, by the next statement.
+        if (d->dialect.engine() != Engine::Sqlite && !probe()) {
+            d->lost = true;
+            text = u"A conexão com o banco de dados foi perdida: "_s + text;
+        }
         raise(d->scrub(text));
     }
     return query;

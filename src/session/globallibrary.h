@@ -49,6 +49,9 @@ public:
     bool connected() const;
     // Closes and opens again: the session set-up runs anew (and returns to the default company).
     void reconnect();
+    // True after a statement found the server gone; the next statement reconnects, runs the
+    // session set-up and selects again the company of the last SetEmpresa.
+    bool connectionLost() const;
 
     QSqlDatabase DBXConnection() const;
     const Dialect &dialect() const;
@@ -71,6 +74,9 @@ public:
     static QString rolePassword();
 
 private:
+    void recover();
+    bool probe();
+
     struct Private;
     std::unique_ptr<Private> d;
 };

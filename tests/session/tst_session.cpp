@@ -73,6 +73,8 @@ private Q_SLOTS:
     void reconnectReturnsToDefaultCompany();
     void wrongPassword();
     void unreachablePlant();
+    void unreachableServer();
+    void lostConnectionRecovers();
     void insereClausulaIn_data();
     void insereClausulaIn();
     void inListRowsArePrivate_data();
@@ -154,6 +156,38 @@ void tst_Session::unreachablePlant()
     const QString message = errorOf([&] { session.open(); });
     QVERIFY2(message.contains(u"/nao/existe/planta"_s), qPrintable(message));
     QVERIFY(!session.connected());
+}
+
+void tst_Session::unreachableServer()
+{
+    TGlobal_Library session(nullptr, u"unreachable"_s);
+    session.setConnectionText(ParameterText(u"SERVER NAME=postgresql://127.0.0.1:1/kolva\nUSER NAME=kolva_app\nPASSWORD=Segredo-77"_s));
+    const QString message = errorOf([&] { session.open(); });
+    QVERIFY2(message.startsWith(u"Não foi possível conectar ao banco de dados"_s), qPrintable(message));
+    QVERIFY(!message.contains(u"Segredo-77"_s));
+    QVERIFY(!session.connected());
+}
+
+void tst_Session::lostConnectionRecovers()
+{
+    KOLVA_REQUIRE_ENGINE(u"postgresql"_s);
+    auto session = openSession(u"postgresql"_s, u"DEFAULT COMPANY=7"_s, u"lost"_s);
+    session->SetEmpresa(3);
+    InsereClausulaIn(62, 1, session.get());
+    const int pid = single(*session, u"SELECT pg_backend_pid()"_s).toInt();
+    kolva::test::adminExec(kolva::test::adminConnection(u"postgresql"_s),
+                           u"SELECT pg_terminate_backend(?)"_s, {pid});
+
+    // The statement that meets the dead session fails with the server's words...
+    const QString message = errorOf([&] { companyOf(*session); });
+    QVERIFY2(message.startsWith(u"A conexão com o banco de dados foi perdida"_s), qPrintable(message));
+    QVERIFY(session->connectionLost());
+    // ...and the next one runs on a new session, set up again with the chosen company.
+    QCOMPARE(companyOf(*session), 3.0);
+    QVERIFY(!session->connectionLost());
+    QVERIFY(single(*session, u"SELECT pg_backend_pid()"_s).toInt() != pid);
+    InsereClausulaIn(62, 2, session.get()); // the IN-list works again (rows of the dead session are gone)
+    QCOMPARE(single(*session, u"SELECT SUM(NUMERO) FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 62"_s).toDouble(), 2.0);
 }
 
 void tst_Session::insereClausulaIn_data()
