@@ -1,0 +1,130 @@
+#include "opcoes.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kolva::cli {
+
+QString textoAjuda()
+{
+    return u"Uso: kolva-relatorio r08|r10 --linha ID --data DD/MM/AAAA --pdf ARQUIVO\n"
+           u"                       [--conexao ARQUIVO] [--empresa N]\n"
+           u"                       [--habilitacao CODIGO]... [--lote N]... [--camara N]...\n"
+           u"                       [--situacao conforme|nao-conforme|todas]   (r10; padrão todas)\n"
+           u"                       [--sem-conforme-para] [--assinaturas]      (r08)\n"
+           u"\n"
+           u"Gera o relatório R08 (Mapeamento de Câmaras de Resfriamento) ou R10 (Registro de pH\n"
+           u"em Meias Carcaças) da linha de produção e data de abate em um arquivo PDF.\n"
+           u"\n"
+           u"  --conexao ARQUIVO   texto de parâmetros de conexão (SERVER NAME=, USER NAME=,\n"
+           u"                      PASSWORD=, DEFAULT COMPANY=); sem ele, a planta de exemplo.\n"
+           u"  --empresa N         troca a empresa da sessão depois de conectar.\n"
+           u"  --habilitacao, --lote, --camara   um valor por opção; repita para vários.\n"
+           u"\n"
+           u"Nenhuma senha é aceita na linha de comando.\n"
+           u"Saída: 0 relatório gravado; 1 nada a relatar; 2 argumentos ou valores inválidos;\n"
+           u"3 erro de banco de dados.\n"_s;
+}
+
+Analise analisar(const QStringList &argumentos)
+{
+    Analise resultado;
+    Opcoes o;
+    bool temRelatorio = false, temLinha = false, temData = false, temPdf = false;
+    bool soR10 = false, soR08 = false;
+    auto erro = [&](const QString &texto) {
+        resultado.erro = texto;
+        return resultado;
+    };
+
+    for (qsizetype i = 0; i < argumentos.size(); ++i) {
+        const QString arg = argumentos.at(i);
+        auto valor = [&](QString *destino) {
+            if (i + 1 >= argumentos.size())
+                return false;
+            *destino = argumentos.at(++i);
+            return true;
+        };
+        QString v;
+        if (arg == u"--help"_s || arg == u"-h"_s || arg == u"--ajuda"_s) {
+            resultado.ajuda = true;
+            return resultado;
+        } else if (arg == u"r08"_s || arg == u"r10"_s || arg == u"R08"_s || arg == u"R10"_s) {
+            if (temRelatorio)
+                return erro(u"Informe um só relatório (r08 ou r10)."_s);
+            o.relatorio = arg.toLower() == u"r08"_s ? Relatorio::R08 : Relatorio::R10;
+            temRelatorio = true;
+        } else if (arg == u"--linha"_s) {
+            bool ok = false;
+            if (!valor(&v) || (o.linha = v.toDouble(&ok), !ok) || v.contains(u'.') || v.contains(u','))
+                return erro(u"Valor inválido para --linha: '%1' (esperado o número da linha de produção)."_s.arg(v));
+            temLinha = true;
+        } else if (arg == u"--data"_s) {
+            if (!valor(&v))
+                return erro(u"Falta o valor de --data (DD/MM/AAAA)."_s);
+            o.data = QDate::fromString(v, u"dd/MM/yyyy"_s);
+            if (!o.data.isValid())
+                return erro(u"Data inválida para --data: '%1' (use DD/MM/AAAA)."_s.arg(v));
+            temData = true;
+        } else if (arg == u"--pdf"_s) {
+            if (!valor(&o.pdf) || o.pdf.isEmpty())
+                return erro(u"Falta o arquivo de --pdf."_s);
+            temPdf = true;
+        } else if (arg == u"--conexao"_s) {
+            if (!valor(&o.conexao) || o.conexao.isEmpty())
+                return erro(u"Falta o arquivo de --conexao."_s);
+        } else if (arg == u"--empresa"_s) {
+            bool ok = false;
+            double empresa = 0;
+            if (!valor(&v) || (empresa = v.toDouble(&ok), !ok))
+                return erro(u"Valor inválido para --empresa: '%1'."_s.arg(v));
+            o.empresa = empresa;
+        } else if (arg == u"--habilitacao"_s) {
+            if (!valor(&v))
+                return erro(u"Falta o código de --habilitacao."_s);
+            o.habilitacoes << v;
+        } else if (arg == u"--lote"_s || arg == u"--camara"_s) {
+            bool ok = false;
+            if (!valor(&v) || (v.toInt(&ok), !ok))
+                return erro(u"Valor inválido para %1: '%2' (esperado um número inteiro)."_s.arg(arg, v));
+            (arg == u"--lote"_s ? o.lotes : o.camaras) << v;
+        } else if (arg == u"--situacao"_s) {
+            if (!valor(&v))
+                return erro(u"Falta o valor de --situacao."_s);
+            if (v == u"conforme"_s)
+                o.situacao = 0;
+            else if (v == u"nao-conforme"_s)
+                o.situacao = 1;
+            else if (v == u"todas"_s)
+                o.situacao = 2;
+            else
+                return erro(u"Valor inválido para --situacao: '%1' (conforme, nao-conforme ou todas)."_s.arg(v));
+            soR10 = true;
+        } else if (arg == u"--sem-conforme-para"_s) {
+            o.conformePara = false;
+            soR08 = true;
+        } else if (arg == u"--assinaturas"_s) {
+            o.assinaturas = true;
+            soR08 = true;
+        } else if (arg.startsWith(u"--senha"_s) || arg.startsWith(u"--password"_s)) {
+            return erro(u"Senhas não são aceitas na linha de comando: use o arquivo de --conexao."_s);
+        } else {
+            return erro(u"Opção desconhecida: '%1' (veja --help)."_s.arg(arg));
+        }
+    }
+    if (!temRelatorio)
+        return erro(u"Informe o relatório: r08 ou r10 (veja --help)."_s);
+    if (!temLinha)
+        return erro(u"Falta a opção --linha."_s);
+    if (!temData)
+        return erro(u"Falta a opção --data."_s);
+    if (!temPdf)
+        return erro(u"Falta a opção --pdf."_s);
+    if (soR10 && o.relatorio != Relatorio::R10)
+        return erro(u"A opção --situacao vale só para o r10."_s);
+    if (soR08 && o.relatorio != Relatorio::R08)
+        return erro(u"As opções --sem-conforme-para e --assinaturas valem só para o r08."_s);
+    resultado.opcoes = o;
+    return resultado;
+}
+
+} // namespace kolva::cli

@@ -1,0 +1,72 @@
+#include <opcoes.h>
+
+#include <QProcess>
+#include <QTest>
+
+using namespace kolva::cli;
+using namespace Qt::StringLiterals;
+
+class tst_Opcoes : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void errors_data();
+    void errors();
+    void complete();
+};
+
+void tst_Opcoes::errors_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("message"); // a part of the message
+
+    const QString base = u"r10 --linha 1 --data 10/11/2026 --pdf x.pdf"_s;
+    QTest::newRow("no report") << u"--linha 1 --data 10/11/2026 --pdf x.pdf"_s << u"r08 ou r10"_s;
+    QTest::newRow("two reports") << u"r08 r10 --linha 1"_s << u"um só relatório"_s;
+    QTest::newRow("no line") << u"r10 --data 10/11/2026 --pdf x.pdf"_s << u"--linha"_s;
+    QTest::newRow("line not a number") << u"r10 --linha um --data 10/11/2026 --pdf x.pdf"_s << u"'um'"_s;
+    QTest::newRow("line with decimals") << u"r10 --linha 1.5 --data 10/11/2026 --pdf x.pdf"_s << u"'1.5'"_s;
+    QTest::newRow("date out of range") << u"r10 --linha 1 --data 31/02/2026 --pdf x.pdf"_s << u"'31/02/2026'"_s;
+    QTest::newRow("date in another form") << u"r10 --linha 1 --data 2026-11-10 --pdf x.pdf"_s << u"DD/MM/AAAA"_s;
+    QTest::newRow("no pdf") << u"r10 --linha 1 --data 10/11/2026"_s << u"--pdf"_s;
+    QTest::newRow("lot not whole") << base + u" --lote 3x"_s << u"--lote: '3x'"_s;
+    QTest::newRow("chamber not whole") << base + u" --camara \" 1; DROP\""_s << u"--camara"_s;
+    QTest::newRow("situation unknown") << base + u" --situacao parcial"_s << u"'parcial'"_s;
+    QTest::newRow("situation on r08") << u"r08 --linha 1 --data 10/11/2026 --pdf x.pdf --situacao todas"_s << u"só para o r10"_s;
+    QTest::newRow("signatures on r10") << base + u" --assinaturas"_s << u"só para o r08"_s;
+    QTest::newRow("password refused") << base + u" --senha abc"_s << u"Senhas não são aceitas"_s;
+    QTest::newRow("unknown option") << base + u" --cor azul"_s << u"'--cor'"_s;
+    QTest::newRow("missing value at end") << base + u" --empresa"_s << u"--empresa"_s;
+}
+
+void tst_Opcoes::errors()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, message);
+    const Analise a = analisar(QProcess::splitCommand(line));
+    QVERIFY(!a.opcoes);
+    QVERIFY2(a.erro.contains(message), qPrintable(a.erro));
+}
+
+void tst_Opcoes::complete()
+{
+    const Analise a = analisar(QProcess::splitCommand(
+        u"r08 --linha 3 --data 10/11/2026 --pdf saida.pdf --conexao c.txt --empresa 2 "
+        u"--habilitacao UE --habilitacao \" CHN\" --lote 7 --lote 7 --camara 101 --sem-conforme-para --assinaturas"_s));
+    QVERIFY2(a.opcoes, qPrintable(a.erro));
+    const Opcoes &o = *a.opcoes;
+    QCOMPARE(int(o.relatorio), int(Relatorio::R08));
+    QCOMPARE(o.linha, 3.0);
+    QCOMPARE(o.data, QDate(2026, 11, 10));
+    QCOMPARE(o.empresa.value_or(-1), 2.0);
+    QCOMPARE(o.habilitacoes, QStringList({u"UE"_s, u" CHN"_s})); // kept as typed, in order
+    QCOMPARE(o.lotes, QStringList({u"7"_s, u"7"_s}));            // repeated values kept
+    QCOMPARE(o.camaras, QStringList({u"101"_s}));
+    QVERIFY(!o.conformePara);
+    QVERIFY(o.assinaturas);
+    QVERIFY(analisar({u"--help"_s}).ajuda);
+}
+
+QTEST_GUILESS_MAIN(tst_Opcoes)
+#include "tst_opcoes.moc"
