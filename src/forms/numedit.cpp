@@ -291,6 +291,10 @@ void TNumEdit::focusInEvent(QFocusEvent *event)
 {
     const double current = value();
     QLineEdit::focusInEvent(event);
+    // A dialog being shown sends its focus widget a focus-in of its own before the window
+    // is active; the control is entered when it really has the focus.
+    if (!hasFocus())
+        return;
     if (m_entered) {
         // Back from another window or a menu, or the focus taken back after a range
         // refusal: not a new entry.

@@ -303,6 +303,7 @@ void TCF_Preview7::showEvent(QShowEvent *event)
 void TCF_Preview7::FormShow()
 {
     m_executed = false;
+    m_productionQueued = false;
     // The viewer already starts at page width: no change handler.
     const QSignalBlocker blocker(AdrockComboBox1);
     AdrockComboBox1->setCurrentIndex(0);
@@ -321,7 +322,18 @@ void TCF_Preview7::done(int result)
 
 void TCF_Preview7::NumEdit1Enter()
 {
-    if (m_executed)
+    if (m_executed || m_productionQueued)
+        return;
+    // Produced from the window's own event loop, not from inside the focus change (which
+    // may still be inside showing the window).
+    m_productionQueued = true;
+    QMetaObject::invokeMethod(this, &TCF_Preview7::produce, Qt::QueuedConnection);
+}
+
+void TCF_Preview7::produce()
+{
+    m_productionQueued = false;
+    if (m_executed || !isVisible())
         return;
     QPointer<TCF_Preview7> self(this);
     const bool produced = executaEvento(this, [this] { ppViewer1->produce(); });

@@ -108,8 +108,10 @@ protected:
 private:
     void connectHandlers();
     void irParaPagina(int page);
+    void produce();
 
     bool m_executed = false;
+    bool m_productionQueued = false;
     QString m_lastSearch;
 };
 

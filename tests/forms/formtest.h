@@ -34,16 +34,18 @@ inline void type(const QString &text)
     QTest::keyClicks(target, text);
 }
 
-// Acts on the next modal dialog once it is on the screen (waits up to `timeoutMs`).
-inline void whenModal(std::function<void(QWidget *)> act, int timeoutMs = 10000)
+// Acts on the next modal dialog of the class (any class when null) once it is on the screen
+// (waits up to `timeoutMs`).
+inline void whenModal(std::function<void(QWidget *)> act, const char *className = nullptr,
+                      int timeoutMs = 10000)
 {
     auto *timer = new QTimer;
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, started, timeoutMs] {
+    QObject::connect(timer, &QTimer::timeout, [timer, act, started, timeoutMs, className] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible()) {
+        if (modal && modal->isVisible() && (!className || modal->inherits(className))) {
             timer->stop();
             timer->deleteLater();
             act(modal);
@@ -64,6 +66,14 @@ inline QString answerMessageBox(QWidget *modal)
     const QString text = box->text();
     box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
     return text;
+}
+
+// After a modal dialog closes, a window manager activates the window below it again; the
+// offscreen platform leaves that to the test.
+inline bool backTo(QWidget *window)
+{
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
 }
 
 // Top-level windows that are alive (dialogs) or visible, by class and object name.

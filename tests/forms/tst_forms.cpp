@@ -283,7 +283,7 @@ void tst_Forms::failingCommandClearsGuard()
     whenModal([&](QWidget *box) {
         guardWhileShown = m_form->botaoClicado();
         shown = answerMessageBox(box);
-    });
+    }, "QMessageBox");
     QTest::mouseClick(m_form->B_Visualiza, Qt::LeftButton);
     QCOMPARE(shown, u"ORA-00942: a tabela ou view não existe"_s);
     QVERIFY(!guardWhileShown);
