@@ -1,52 +1,46 @@
 #include "datasetpipeline.h"
 
-#include <clientdataset.h>
-
 namespace kolva::reports {
-
-DataSetPipeline::DataSetPipeline(session::ClientDataSet *dataSet)
-    : m_dataSet(dataSet)
-{
-}
 
 void DataSetPipeline::first()
 {
-    if (m_dataSet)
-        m_dataSet->first();
+    if (m_data)
+        m_data->first();
 }
 
 void DataSetPipeline::next()
 {
-    if (m_dataSet)
-        m_dataSet->next();
+    if (m_data)
+        m_data->next();
 }
 
 bool DataSetPipeline::eof() const
 {
-    return !m_dataSet || m_dataSet->eof();
+    return !m_data || m_data->eof();
 }
 
 bool DataSetPipeline::isEmpty() const
 {
-    return !m_dataSet || m_dataSet->isEmpty();
+    return !m_data || !m_data->active() || m_data->isEmpty();
 }
 
 QVariant DataSetPipeline::value(const QString &field) const
 {
     if (isEmpty())
         return {};
-    const int column = m_dataSet->fieldIndex(field);
-    if (column < 0)
+    const int index = m_data->fieldIndex(field);
+    if (index < 0)
         return {};
-    // At the end the cursor stands past the last row; the engine still reads that row.
-    const int row = m_dataSet->eof() ? m_dataSet->recordCount() - 1 : m_dataSet->recNo();
-    return m_dataSet->value(row, column);
+    const int row = m_data->eof() ? m_data->recordCount() - 1 : m_data->recNo();
+    const QVariant v = m_data->value(row, index);
+    // The dataset keeps a database null as an empty variant.
+    return v.isValid() ? v : QVariant::fromValue(nullptr);
 }
 
 void DataSetPipeline::moveTo(int row)
 {
-    if (m_dataSet)
-        m_dataSet->setRecNo(row);
+    if (m_data)
+        m_data->setRecNo(row);
 }
 
 } // namespace kolva::reports

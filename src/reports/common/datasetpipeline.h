@@ -1,36 +1,31 @@
-// A client dataset as the report engine reads it: the pipeline of a report or subreport over
-// one of the form's in-memory result sets.
+// A client dataset as the report engine reads it: the report walks the dataset's own cursor,
+// so a handler that closes and reopens the dataset while the report prints is seen at once.
 #pragma once
 
+#include <clientdataset.h>
 #include <report/pipeline.h>
-
-namespace kolva::session {
-class ClientDataSet;
-}
 
 namespace kolva::reports {
 
-// Reads through to the dataset, so the form's handlers may close and reopen it while the report
-// runs and the next pass of the pipeline sees the new rows. Past the last row the values stay
-// those of the last row (a group footer shows its group's last row); a closed dataset reads as
-// empty. The dataset is not owned.
 class DataSetPipeline : public report::Pipeline
 {
 public:
-    explicit DataSetPipeline(session::ClientDataSet *dataSet = nullptr);
+    explicit DataSetPipeline(session::ClientDataSet *data = nullptr) : m_data(data) {}
 
-    void setDataSet(session::ClientDataSet *dataSet) { m_dataSet = dataSet; }
-    session::ClientDataSet *dataSet() const { return m_dataSet; }
+    void setDataSet(session::ClientDataSet *data) { m_data = data; }
+    session::ClientDataSet *dataSet() const { return m_data; }
 
     void first() override;
     void next() override;
     bool eof() const override;
     bool isEmpty() const override;
+    // Past the last row the last row's values; a null value of a known field is a null
+    // (valid) variant, an unknown field or a closed or empty dataset an invalid one.
     QVariant value(const QString &field) const override;
     void moveTo(int row) override;
 
 private:
-    session::ClientDataSet *m_dataSet;
+    session::ClientDataSet *m_data;
 };
 
 } // namespace kolva::reports
