@@ -3,15 +3,22 @@
 
 #include <kolva/kolva.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
+#include <QLabel>
 #include <QLibrary>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
 #include <QTextStream>
 
-#include <cstdio>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -21,12 +28,11 @@ namespace {
 QString defaultLibraryPath()
 {
     const QDir here(QCoreApplication::applicationDirPath());
-    for (const QString &candidate : {u"../../lib/libkolvarelatorios.so"_s, u"../lib/libkolvarelatorios.so"_s,
-                                     u"libkolvarelatorios.so"_s}) {
+    for (const QString &candidate : {u"../lib/libkolvarelatorios.so"_s, u"libkolvarelatorios.so"_s}) {
         if (QFile::exists(here.filePath(candidate)))
             return QDir::cleanPath(here.filePath(candidate));
     }
-    return u"kolvarelatorios"_s;
+    return u"kolvarelatorios"_s; // the dynamic linker's search path
 }
 
 int fail(const QString &message)
@@ -34,6 +40,79 @@ int fail(const QString &message)
     QTextStream(stderr) << message << '\n';
     return 1;
 }
+
+struct Exports
+{
+    KolvaDBSyncXE dbSync = nullptr;
+    KolvaSetEmpresa setEmpresa = nullptr;
+    KolvaLibExit libExit = nullptr;
+    KolvaExibeRelatorio r08 = nullptr;
+    KolvaExibeRelatorio r10 = nullptr;
+    const char *(*describe)() = nullptr;
+
+    QString session() const { return describe ? QString::fromUtf8(describe()) : QString(); }
+};
+
+// Runs an export; an exception it raises is shown in an error box, as the host system does.
+void guarded(QWidget *parent, const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const std::exception &e) {
+        QMessageBox::critical(parent, u"Kolva"_s, QString::fromUtf8(e.what()));
+    }
+}
+
+class HostWindow : public QMainWindow
+{
+public:
+    explicit HostWindow(const Exports &exports)
+        : m_exports(exports)
+    {
+        setWindowTitle(u"Kolva — host de demonstração"_s);
+        resize(720, 360);
+        auto *info = new QLabel(this);
+        info->setAlignment(Qt::AlignCenter);
+        info->setWordWrap(true);
+        setCentralWidget(info);
+        auto refresh = [this, info] {
+            info->setText(u"Sessão: "_s + m_exports.session());
+            statusBar()->showMessage(m_exports.session());
+        };
+
+        QMenu *relatorios = menuBar()->addMenu(u"&Relatórios"_s);
+        auto add = [&](const QString &text, KolvaExibeRelatorio report, bool modal) {
+            QAction *action = relatorios->addAction(text);
+            action->setEnabled(report != nullptr);
+            connect(action, &QAction::triggered, this, [this, report, modal] {
+                guarded(this, [&] { report(nullptr, modal); });
+            });
+        };
+        add(u"R08 - Mapeamento de Câmaras de Resfriamento"_s, m_exports.r08, true);
+        add(u"R08 - Mapeamento de Câmaras de Resfriamento (não modal)"_s, m_exports.r08, false);
+        relatorios->addSeparator();
+        add(u"R10 - Registro de pH em Meias Carcaças"_s, m_exports.r10, true);
+        add(u"R10 - Registro de pH em Meias Carcaças (não modal)"_s, m_exports.r10, false);
+
+        QMenu *sessao = menuBar()->addMenu(u"&Sessão"_s);
+        QAction *empresa = sessao->addAction(u"&Empresa..."_s);
+        connect(empresa, &QAction::triggered, this, [this, refresh] {
+            bool ok = false;
+            const int codigo = QInputDialog::getInt(this, u"Empresa"_s, u"Código da empresa:"_s, 1, 0,
+                                                    999999, 1, &ok);
+            if (ok)
+                guarded(this, [&] { m_exports.setEmpresa(codigo); });
+            refresh();
+        });
+        sessao->addSeparator();
+        QAction *sair = sessao->addAction(u"&Sair"_s);
+        connect(sair, &QAction::triggered, this, &QWidget::close);
+        refresh();
+    }
+
+private:
+    Exports m_exports;
+};
 
 } // namespace
 
@@ -48,6 +127,7 @@ int main(int argc, char **argv)
     parser.addOption({u"conexao"_s, u"Arquivo com o texto de parâmetros de conexão."_s, u"arquivo"_s});
     parser.addOption({u"empresa"_s, u"Empresa a selecionar depois de conectar (SetEmpresa)."_s, u"codigo"_s});
     parser.addOption({u"biblioteca"_s, u"Caminho da biblioteca."_s, u"arquivo"_s});
+    parser.addOption({u"teste-conexao"_s, u"Só conecta, troca a empresa, mostra a sessão e sai (sem janelas)."_s});
     parser.process(app);
 
     if (!parser.isSet(u"conexao"_s))
@@ -60,32 +140,40 @@ int main(int argc, char **argv)
     QLibrary library(parser.isSet(u"biblioteca"_s) ? parser.value(u"biblioteca"_s) : defaultLibraryPath());
     if (!library.load())
         return fail(u"Não foi possível carregar a biblioteca: %1"_s.arg(library.errorString()));
-    auto dbSync = reinterpret_cast<KolvaDBSyncXE>(library.resolve("DBSyncXE"));
-    auto setEmpresa = reinterpret_cast<KolvaSetEmpresa>(library.resolve("SetEmpresa"));
-    auto libExit = reinterpret_cast<KolvaLibExit>(library.resolve("LibExit"));
-    auto describe = reinterpret_cast<const char *(*)()>(library.resolve("KolvaDescreveSessao"));
-    if (!dbSync || !setEmpresa || !libExit)
+    Exports exports;
+    exports.dbSync = reinterpret_cast<KolvaDBSyncXE>(library.resolve("DBSyncXE"));
+    exports.setEmpresa = reinterpret_cast<KolvaSetEmpresa>(library.resolve("SetEmpresa"));
+    exports.libExit = reinterpret_cast<KolvaLibExit>(library.resolve("LibExit"));
+    exports.r08 = reinterpret_cast<KolvaExibeRelatorio>(library.resolve("Ex_F_RMapeamentoCamaraResfriamentoV6"));
+    exports.r10 = reinterpret_cast<KolvaExibeRelatorio>(library.resolve("Ex_F_RMapaRegistroPHV6"));
+    exports.describe = reinterpret_cast<const char *(*)()>(library.resolve("KolvaDescreveSessao"));
+    if (!exports.dbSync || !exports.setEmpresa || !exports.libExit)
         return fail(u"A biblioteca não exporta DBSyncXE, SetEmpresa e LibExit."_s);
 
     QTextStream out(stdout);
     int status = 0;
     try {
-        dbSync(nullptr, nullptr, parameters.constData());
-        out << "Conectado: " << (describe ? QString::fromUtf8(describe()) : QString()) << Qt::endl;
+        exports.dbSync(nullptr, nullptr, parameters.constData());
+        out << "Conectado: " << exports.session() << Qt::endl;
         if (parser.isSet(u"empresa"_s)) {
             bool ok = false;
             const double empresa = parser.value(u"empresa"_s).toDouble(&ok);
             if (!ok)
                 throw std::runtime_error("Código de empresa inválido.");
-            setEmpresa(empresa);
-            out << "Empresa trocada: " << (describe ? QString::fromUtf8(describe()) : QString())
-                << Qt::endl;
+            exports.setEmpresa(empresa);
+            out << "Empresa trocada: " << exports.session() << Qt::endl;
         }
     } catch (const std::exception &e) {
         // Errors raised by the exports arrive as kolva::Erro, a std::runtime_error with UTF-8 text.
         QTextStream(stderr) << "Erro: " << QString::fromUtf8(e.what()) << '\n';
         status = 1;
     }
-    libExit();
+
+    if (status == 0 && !parser.isSet(u"teste-conexao"_s)) {
+        HostWindow window(exports);
+        window.show();
+        status = app.exec();
+    }
+    exports.libExit();
     return status;
 }

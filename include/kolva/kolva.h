@@ -41,9 +41,15 @@ KOLVA_EXPORT void SetEmpresa(double codigo_empresa);
 // Releases the library-wide objects; call before unloading.
 KOLVA_EXPORT void LibExit(void);
 
+// Open report R08 (map of the cooling chambers) and R10 (pH register). The first argument is
+// ignored; `modal` true shows the report window modally and returns when it is closed.
+KOLVA_EXPORT void Ex_F_RMapeamentoCamaraResfriamentoV6(void *reservado, bool modal);
+KOLVA_EXPORT void Ex_F_RMapaRegistroPHV6(void *reservado, bool modal);
+
 // Names of the exports, for hosts that resolve them at run time.
 typedef void (*KolvaDBSyncXE)(void *, void *, const char *);
 typedef void (*KolvaSetEmpresa)(double);
 typedef void (*KolvaLibExit)(void);
+typedef void (*KolvaExibeRelatorio)(void *, bool);
 
 } // extern "C"
