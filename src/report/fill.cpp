@@ -1215,8 +1215,8 @@ void Fill::decideKeep(std::vector<Unit> &units, size_t begin, size_t end, bool a
 {
     if (m_places.empty() || simulate(units, begin, end, m_y, m_places, allowColumns))
         return;
-    if (allowColumns) {
-        // Kept on one page: move to a fresh page when it fits there.
+    // Moves to a fresh page when it fits there.
+    auto toFreshPage = [&](bool columns) {
         if (!m_pageHasBody)
             return;
         std::vector<Place> fresh = m_places;
@@ -1229,12 +1229,22 @@ void Fill::decideKeep(std::vector<Unit> &units, size_t begin, size_t end, bool a
             p.rowOpen = false;
             p.detailsOnPage = 0;
         }
-        if (simulate(units, begin, end, y, fresh, true))
+        if (simulate(units, begin, end, y, fresh, columns))
             breakPage();
+    };
+    // Kept on one page.
+    if (allowColumns) {
+        toFreshPage(true);
         return;
     }
-    // Kept in one column: move to an empty column when it fits there.
+    // Kept in one column: move to an empty column when it fits there. A (sub)report that has
+    // not started its first column yet would start it here: its empty column is the first one
+    // of a fresh page.
     const Place &top = m_places.back();
+    if (!top.started) {
+        toFreshPage(false);
+        return;
+    }
     if (m_y <= top.contentTop + Epsilon)
         return;
     std::vector<Place> empty = m_places;

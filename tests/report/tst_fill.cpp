@@ -47,6 +47,7 @@ private Q_SLOTS:
     void keepTogether();
     void subreportKeptOnOnePage_data();
     void subreportKeptOnOnePage();
+    void keptGroupOpeningAListingSplitsUnderItsHeader();
     void growingMemoPushesBandAndSibling_data();
     void growingMemoPushesBandAndSibling();
     void hiddenRegionTakesItsElements_data();
@@ -320,6 +321,35 @@ void tst_Fill::subreportKeptOnOnePage()
     QVERIFY2(near(first.item->y, top), qPrintable(QString::number(first.item->y)));
     // Whatever moved, the chamber's header heads the page the listing continues on.
     QCOMPARE(textsOf(*doc, QStringLiteral("txtCamara"), found.back().page).last(), QStringLiteral("C2"));
+}
+
+void tst_Fill::keptGroupOpeningAListingSplitsUnderItsHeader()
+{
+    // The first lot of a chamber's listing is longer than a column: it splits right under the
+    // chamber's header instead of leaving that page empty, although from the top of the paper
+    // it would have fitted in one column.
+    auto report = fixture(QStringLiteral("map"));
+    MapData data;
+    data.bind(*report);
+    report->setHandler(QStringLiteral("cabCamaraBeforePrint"), [&data] {
+        data.lots.setData({QStringLiteral("LOTE")}, {{100}});
+        std::vector<QVariantList> itemRows;
+        for (int i = 0; i < 55; ++i)
+            itemRows.push_back({100, i + 1, QStringLiteral("12"), QStringLiteral("EX"), 55});
+        data.items.setData({QStringLiteral("LOTE"), QStringLiteral("SEQ"), QStringLiteral("ANOMALIAS"),
+                            QStringLiteral("STATUS"), QStringLiteral("TOTAL")},
+                           std::move(itemRows));
+    });
+    auto doc = report->produce();
+
+    const auto seqs = itemsOf(*doc, QStringLiteral("txtSeq"));
+    QCOMPARE(int(seqs.size()), 2 * 55);
+    QCOMPARE(seqs.front().page, 0);
+    QVERIFY(near(seqs.front().item->y, 6.35 + 14 + 17.5 + 8.2));
+    QCOMPARE(seqs[55].page, 1);
+    QCOMPARE(seqs[55].text, QStringLiteral("1"));
+    // The first column is full, the rest of the lot goes on in the second.
+    QVERIFY(seqs[54].item->x > seqs[0].item->x);
 }
 
 void tst_Fill::growingMemoPushesBandAndSibling_data()
