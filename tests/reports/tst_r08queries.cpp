@@ -20,39 +20,12 @@ namespace {
 
 const QDate sampleDate(2026, 11, 10);
 
+using kolva::test::rowsOf;
+using kolva::test::rowText;
+
 std::unique_ptr<TGlobal_Library> openSession(const QString &engine)
 {
-    auto session = std::make_unique<TGlobal_Library>(nullptr, u"r08_"_s + engine);
-    session->setConnectionText(ParameterText(kolva::test::connectionText(engine, u"DEFAULT COMPANY=1"_s)));
-    session->open();
-    return session;
-}
-
-QString text(const QVariant &v)
-{
-    if (v.isNull())
-        return u"∅"_s;
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'g', 12);
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
-    return v.toString();
-}
-
-QString rowText(const ClientDataSet &data, int row)
-{
-    QStringList fields;
-    for (int f = 0; f < data.fieldCount(); ++f)
-        fields << data.fieldName(f).toUpper() + u'=' + text(data.value(row, f));
-    return fields.join(u" | "_s);
-}
-
-QStringList rowsOf(const ClientDataSet &data)
-{
-    QStringList rows;
-    for (int row = 0; row < data.recordCount(); ++row)
-        rows << rowText(data, row);
-    return rows;
+    return kolva::test::openSession(engine, u"DEFAULT COMPANY=1"_s, u"r08_"_s + engine);
 }
 
 struct Filters

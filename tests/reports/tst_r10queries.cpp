@@ -22,35 +22,12 @@ const QDate sampleDate(2026, 11, 10);
 
 std::unique_ptr<TGlobal_Library> openSession(const QString &engine)
 {
-    auto session = std::make_unique<TGlobal_Library>(nullptr, u"r10_"_s + engine);
-    session->setConnectionText(ParameterText(kolva::test::connectionText(engine, u"DEFAULT COMPANY=1"_s)));
-    session->open();
-    return session;
+    return kolva::test::openSession(engine, u"DEFAULT COMPANY=1"_s, u"r10_"_s + engine);
 }
 
-QString text(const QVariant &v)
+QStringList rowsOf(const ClientDataSet &data, bool sorted = false)
 {
-    if (v.isNull())
-        return u"∅"_s;
-    switch (v.typeId()) {
-    case QMetaType::Double:
-        return QString::number(v.toDouble(), 'g', 12);
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
-    default:
-        return v.toString();
-    }
-}
-
-QStringList rowsOf(ClientDataSet &data, bool sorted = false)
-{
-    QStringList rows;
-    for (data.first(); !data.eof(); data.next()) {
-        QStringList fields;
-        for (int f = 0; f < data.fieldCount(); ++f)
-            fields << data.fieldName(f).toUpper() + u'=' + text(data.value(data.recNo(), f));
-        rows << fields.join(u" | "_s);
-    }
+    QStringList rows = kolva::test::rowsOf(data);
     if (sorted)
         rows.sort();
     return rows;
@@ -115,9 +92,7 @@ QStringList runReport(TGlobal_Library &session, const Filters &filters, int linh
     Query item(&session, q::relatorioItem().text), total(&session, q::total().text),
         lotesQ(&session, q::lotes().text), legenda(&session, q::legenda().text);
     for (cdsRelatorio.first(); !cdsRelatorio.eof(); cdsRelatorio.next()) {
-        QStringList fields;
-        for (int f = 0; f < cdsRelatorio.fieldCount(); ++f)
-            fields << cdsRelatorio.fieldName(f).toUpper() + u'=' + text(cdsRelatorio.value(cdsRelatorio.recNo(), f));
+        QStringList fields = kolva::test::rowText(cdsRelatorio, cdsRelatorio.recNo()).split(u" | "_s);
         fields.sort();
         out << u"abertura: "_s + fields.join(u" | "_s);
         for (Query *perOpening : {&item, &total, &lotesQ, &legenda}) {

@@ -18,14 +18,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A session logged in as the engine's application user, named so several can coexist.
 std::unique_ptr<TGlobal_Library> openSession(const QString &engine, const QString &companyLine,
                                              const QString &name = u"tst"_s)
 {
-    auto session = std::make_unique<TGlobal_Library>(nullptr, u"OracleConnection_"_s + name);
-    session->setConnectionText(ParameterText(kolva::test::connectionText(engine, companyLine)));
-    session->open();
-    return session;
+    return kolva::test::openSession(engine, companyLine, name);
 }
 
 QVariant single(TGlobal_Library &session, const QString &oracleSql, const QVariantMap &params = {})

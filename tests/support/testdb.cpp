@@ -1,6 +1,8 @@
 #include "testdb.h"
 
+#include <clientdataset.h>
 #include <embedded.h>
+#include <globallibrary.h>
 #include <generator.h>
 
 #include <QDir>
@@ -171,6 +173,46 @@ void adminExec(QSqlDatabase db, const QString &sql, const QVariantList &values)
         query.addBindValue(v);
     if (!query.exec())
         qFatal("exec failed: %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+}
+
+std::unique_ptr<kolva::session::TGlobal_Library> openSession(const QString &engine,
+                                                             const QString &defaultCompanyLine,
+                                                             const QString &name)
+{
+    auto session = std::make_unique<kolva::session::TGlobal_Library>(nullptr, u"OracleConnection_"_s + name);
+    session->setConnectionText(kolva::session::ParameterText(connectionText(engine, defaultCompanyLine)));
+    session->open();
+    return session;
+}
+
+QString valueText(const QVariant &value)
+{
+    if (value.isNull())
+        return u"∅"_s;
+    switch (value.typeId()) {
+    case QMetaType::Double:
+        return QString::number(value.toDouble(), 'g', 12);
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    default:
+        return value.toString();
+    }
+}
+
+QString rowText(const kolva::session::ClientDataSet &data, int row)
+{
+    QStringList fields;
+    for (int f = 0; f < data.fieldCount(); ++f)
+        fields << data.fieldName(f).toUpper() + u'=' + valueText(data.value(row, f));
+    return fields.join(u" | "_s);
+}
+
+QStringList rowsOf(const kolva::session::ClientDataSet &data)
+{
+    QStringList rows;
+    for (int row = 0; row < data.recordCount(); ++row)
+        rows << rowText(data, row);
+    return rows;
 }
 
 } // namespace kolva::test

@@ -8,6 +8,14 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+namespace kolva::session {
+class TGlobal_Library;
+class ClientDataSet;
+}
 
 namespace kolva::test {
 
@@ -30,6 +38,18 @@ QSqlDatabase adminConnection(const QString &engine, const QString &name = QStrin
 
 // Runs a statement on an admin connection; fails the test through qFatal on error.
 void adminExec(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
+
+// A session of the library logged in as the engine's application user; `name` keeps several
+// sessions of one test apart. A null `defaultCompanyLine` leaves the company out of the text.
+std::unique_ptr<kolva::session::TGlobal_Library> openSession(const QString &engine,
+                                                             const QString &defaultCompanyLine,
+                                                             const QString &name = QStringLiteral("tst"));
+
+// Rows of a data set as comparable text ("FIELD=value | ..."), the same on every engine: numbers
+// in their shortest form, dates as yyyy-MM-dd HH:mm:ss, null as ∅. The cursor is not moved.
+QString valueText(const QVariant &value);
+QString rowText(const kolva::session::ClientDataSet &data, int row);
+QStringList rowsOf(const kolva::session::ClientDataSet &data);
 
 } // namespace kolva::test
 
