@@ -12,7 +12,6 @@
 using namespace kolva::forms;
 using namespace kolva::forms::test;
 using kolva::session::Global_Library;
-using kolva::session::ParameterText;
 using kolva::session::TGlobal_Library;
 using namespace Qt::StringLiterals;
 
@@ -95,10 +94,7 @@ void tst_Launch::cleanup()
 
 void tst_Launch::openSession(const QString &engine)
 {
-    m_session = std::make_unique<TGlobal_Library>(nullptr, u"OracleConnection_launch"_s);
-    m_session->setConnectionText(
-        ParameterText(kolva::test::connectionText(engine, u"DEFAULT COMPANY=1"_s)));
-    m_session->open();
+    m_session = kolva::test::openSession(engine, u"DEFAULT COMPANY=1"_s, u"launch"_s);
     Global_Library = m_session.get();
 }
 
