@@ -279,6 +279,9 @@ void TCF_Preview7::Execute(report::Report *report)
     ppViewer1->setReport(report);
     if (report && report->defaultPrintFile().isEmpty())
         report->setDefaultPrintFile(defaultPdfFile());
+    // A report that wants its pages as thumbnails says so in its "showThumbnails" property.
+    if (report && report->property("showThumbnails").toBool())
+        setShowThumbnails(true);
     setWindowState(windowState() | Qt::WindowMaximized);
     exec();
 }

@@ -33,10 +33,12 @@ public:
     ~TCF_Preview7() override;
 
     // Gives the viewer the report and shows the window modally, maximised; returns when the
-    // user closes it. Neither prints nor releases anything: the caller owns the window.
+    // user closes it. Neither prints nor releases anything: the caller owns the window. The
+    // report's "showThumbnails" property (true) puts page thumbnails beside the viewer; the
+    // print dialog offers defaultPdfFile() when the report names no file of its own.
     void Execute(report::Report *report);
 
-    // Page thumbnails beside the viewer, for a report that asks for them.
+    // Page thumbnails beside the viewer.
     void setShowThumbnails(bool show);
     bool showThumbnails() const;
 

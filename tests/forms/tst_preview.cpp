@@ -562,8 +562,9 @@ void tst_Preview::findAcrossPages()
 void tst_Preview::thumbnails()
 {
     MapaTeste mapa(300);
+    // The report asks for them.
+    mapa.report->setProperty("showThumbnails", true);
     TCF_Preview7 preview;
-    preview.setShowThumbnails(true);
     runPreview(preview, mapa.report.get(), [&] {
         QVERIFY(preview.Thumbnails->isVisible());
         QAbstractItemModel *pages = preview.Thumbnails->model();
