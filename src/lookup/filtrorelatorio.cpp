@@ -62,8 +62,9 @@ void TDBLookupComboBox::hidePopup()
 {
     const bool aberta = view() && view()->isVisible();
     QComboBox::hidePopup();
+    // After the list has applied the picked line, whichever order the list closes and picks in.
     if (aberta)
-        Q_EMIT CloseUp();
+        QMetaObject::invokeMethod(this, &TDBLookupComboBox::CloseUp, Qt::QueuedConnection);
 }
 
 namespace {

@@ -13,6 +13,10 @@ void CriaPesquisas(QWidget *dono)
     LiberaPesquisas();
     F_PesquisaGlobal7 = new TF_PesquisaGlobal7(dono);
     F_PesquisaGlobal7Report = new TF_PesquisaGlobal7Report(dono);
+    // An owner that goes first takes its windows along: the names must not outlive them.
+    QObject::connect(F_PesquisaGlobal7, &QObject::destroyed, [] { F_PesquisaGlobal7 = nullptr; });
+    QObject::connect(F_PesquisaGlobal7Report, &QObject::destroyed,
+                     [] { F_PesquisaGlobal7Report = nullptr; });
 }
 
 void LiberaPesquisas()

@@ -31,8 +31,10 @@ QToolButton *botaoBarra(const QString &nome, const QString &texto, const QString
     botao->setToolButtonStyle(Qt::ToolButtonTextOnly);
     botao->setFont(forms::windowFont(8, true));
     botao->setFixedSize(65, 26);
+    // Navy while enabled; a disabled button keeps the style's grey.
     QPalette paleta = botao->palette();
-    paleta.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    paleta.setColor(QPalette::Active, QPalette::ButtonText, QColor(0, 0, 128));
+    paleta.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(0, 0, 128));
     botao->setPalette(paleta);
     return botao;
 }
