@@ -14,6 +14,8 @@ try {
   process.exit(77);
 }
 const { antlr4tsSQL, SQLDialect } = antlr;
+const { PredictionMode } = require(path.join(nodeDir, 'node_modules', 'antlr4ts', 'atn', 'PredictionMode'));
+const { BailErrorStrategy } = require(path.join(nodeDir, 'node_modules', 'antlr4ts', 'BailErrorStrategy'));
 const parser = new antlr4tsSQL(SQLDialect.PLSQL);
 
 const statements = JSON.parse(execFileSync(process.argv[2], { encoding: 'utf8' }));
@@ -29,9 +31,19 @@ for (const s of statements) {
   }
   const errors = [];
   const listener = { syntaxError: (r, sym, line, col, msg) => errors.push(`${line}:${col} ${msg.slice(0, 120)}`) };
-  const tokens = parser.getTokens(s.sql, [listener]);
-  const p = parser.getParser(tokens, [listener]);
-  p.unit_statement();
+  // Fast SLL prediction first; only a text it rejects is read again with full LL prediction.
+  let tokens = parser.getTokens(s.sql, []);
+  let p = parser.getParser(tokens, []);
+  p.removeErrorListeners();
+  p.interpreter.setPredictionMode(PredictionMode.SLL);
+  p.errorHandler = new BailErrorStrategy();
+  let fast = true;
+  try { p.unit_statement(); } catch (e) { fast = false; }
+  if (!fast || tokens.LT(1).type !== -1) {
+    tokens = parser.getTokens(s.sql, [listener]);
+    p = parser.getParser(tokens, [listener]);
+    p.unit_statement();
+  }
   // One statement per text, read to its end: a grammar that stops early read something else.
   const rest = tokens.LT(1);
   if (errors.length || rest.type !== -1) {
