@@ -1,0 +1,673 @@
+// Report R10 end to end: the form's run and print-time handlers over a small purpose-built
+// slaughter day (r10_fixture.sql) and over the sample plant, read back from the page model;
+// the window's commands, its failures, the launch and the headless PDF.
+
+#include <itensdelimitados.h>
+#include <registroph.h>
+
+#include <clientdataset.h>
+#include <forms/preview7.h>
+#include <globallibrary.h>
+#include <kolva/kolva.h>
+#include <lookup/filtrorelatorio.h>
+#include <report/pagemodel.h>
+#include <report/report.h>
+#include <report/viewer.h>
+
+#include <testdb.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <map>
+
+using namespace kolva::reports::r10;
+using namespace kolva::session;
+using namespace Qt::StringLiterals;
+using kolva::report::Document;
+using kolva::report::ItemKind;
+using kolva::report::PageItem;
+
+namespace {
+
+constexpr double linhaEnsaio = 900001;
+const QDate dataEnsaio(2026, 11, 20);
+const QDate dataAmostra(2026, 11, 10);
+
+// A session logged in as the engine's application user; while it lives it is Global_Library.
+class Sessao
+{
+public:
+    explicit Sessao(const QString &engine)
+        : m_sessao(std::make_unique<TGlobal_Library>(nullptr, u"r10_relatorio_"_s + engine))
+    {
+        m_sessao->setConnectionText(
+            ParameterText(kolva::test::connectionText(engine, u"DEFAULT COMPANY=1"_s)));
+        m_sessao->open();
+        Global_Library = m_sessao.get();
+    }
+    ~Sessao() { Global_Library = nullptr; }
+    TGlobal_Library *operator->() const { return m_sessao.get(); }
+
+private:
+    std::unique_ptr<TGlobal_Library> m_sessao;
+};
+
+// The fixture's rows, newest first, by the id ranges they use.
+const QStringList &limpezaFixture()
+{
+    static const QStringList comandos = {
+        u"DELETE FROM KOLVA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM WHERE ID_HISTORICO_ABERTURA_CAMARA_ITEM >= 900000"_s,
+        u"DELETE FROM KOLVA_PEC.HISTORICO_ABERTURA_CAMARA WHERE ID_HISTORICO_ABERTURA_CAMARA >= 900000"_s,
+        u"DELETE FROM KOLVA_PEC.HISTORICO_ANOMALIA WHERE ID_HISTORICO_ANOMALIA >= 900000"_s,
+        u"DELETE FROM KOLVA_PEC.REGISTRO_ABATE_CONFORMIDADE WHERE ID_REGISTRO_ABATE >= 900000"_s,
+        u"DELETE FROM KOLVA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE >= 900000"_s,
+        u"DELETE FROM KOLVA_PEC.DIA WHERE ID_DIA >= 900000"_s,
+        u"DELETE FROM KOLVA_PEC.TIPIFICACAO_GADO WHERE ID_TIPIFICACAO_GADO >= 900000"_s,
+        u"DELETE FROM KOLVA_PEC.LOTE_ABATE WHERE ID_LOTE_ABATE >= 900000"_s,
+        u"DELETE FROM KOLVA_PEC.ORDEM_COMPRA_GADO WHERE ID_ORDEM_COMPRA_GADO >= 900000"_s,
+        u"DELETE FROM KOLVA_MAT.CAMARA WHERE ID_CAMARA >= 900000"_s,
+        u"DELETE FROM KOLVA_PCP.LINHA_PRODUCAO WHERE ID_LINHA_PRODUCAO >= 900000"_s,
+    };
+    return comandos;
+}
+
+// Writes the fixture beside the sample plant; removed again when the object goes.
+class Fixture
+{
+public:
+    explicit Fixture(const QString &engine)
+        : m_db(kolva::test::adminConnection(engine, u"r10"_s))
+    {
+        remove();
+        QFile arquivo(u":/r10/r10_fixture.sql"_s);
+        if (!arquivo.open(QIODevice::ReadOnly))
+            qFatal("fixture r10_fixture.sql missing");
+        QString comando;
+        for (const QString &linha : QString::fromUtf8(arquivo.readAll()).split(u'\n')) {
+            if (linha.trimmed().startsWith(u"--"_s) || linha.trimmed().isEmpty())
+                continue;
+            comando += linha + u'\n';
+            if (linha.trimmed().endsWith(u';')) {
+                comando.chop(2);
+                kolva::test::adminExec(m_db, comando);
+                comando.clear();
+            }
+        }
+    }
+    ~Fixture() { remove(); }
+
+private:
+    void remove()
+    {
+        for (const QString &comando : limpezaFixture())
+            kolva::test::adminExec(m_db, comando);
+    }
+    QSqlDatabase m_db;
+};
+
+Parametros ensaio(int situacao = 2)
+{
+    Parametros p;
+    p.linha = linhaEnsaio;
+    p.data = dataEnsaio;
+    p.situacao = situacao;
+    return p;
+}
+
+std::unique_ptr<TF_RMapaRegistroPHV6> formulario(const Parametros &parametros)
+{
+    auto janela = std::make_unique<TF_RMapaRegistroPHV6>();
+    janela->aplicaParametros(parametros);
+    return janela;
+}
+
+// --- reading the page model -------------------------------------------------------------
+
+struct Item {
+    int page;
+    const PageItem *item;
+    QString text;
+};
+
+std::vector<Item> itensDe(const Document &doc, const QString &elemento, int pagina = -1)
+{
+    std::vector<Item> itens;
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        if (pagina >= 0 && p != pagina)
+            continue;
+        for (const PageItem &item : doc.page(p).items)
+            if (doc.sourceName(item.source) == elemento)
+                itens.push_back({p, &item, doc.itemText(p, item)});
+    }
+    return itens;
+}
+
+QStringList textos(const Document &doc, const QString &elemento, int pagina = -1)
+{
+    QStringList lista;
+    for (const Item &i : itensDe(doc, elemento, pagina))
+        lista << i.text;
+    return lista;
+}
+
+// Per page with a chamber heading: the heading and its half carcasses as sequence and band
+// ("2A").
+QStringList paginas(const Document &doc)
+{
+    QStringList lista;
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        if (textos(doc, u"ppDBText8"_s, p).isEmpty())
+            continue;
+        const QStringList seq = textos(doc, u"ppDBText14"_s, p);
+        const QStringList banda = textos(doc, u"ppDBText18"_s, p);
+        QStringList meias;
+        for (int i = 0; i < seq.size(); ++i)
+            meias << seq.at(i) + banda.value(i);
+        lista << textos(doc, u"ppDBText8"_s, p).join(u'+') + u": "_s + meias.join(u' ');
+    }
+    return lista;
+}
+
+// The totals of a page as "status=quantity", sorted (the statement gives no order).
+QStringList totais(const Document &doc, int pagina)
+{
+    const QStringList status = textos(doc, u"ppDBText1"_s, pagina);
+    const QStringList quantidade = textos(doc, u"ppDBText4"_s, pagina);
+    QStringList lista;
+    for (int i = 0; i < status.size(); ++i)
+        lista << status.at(i) + u'=' + quantidade.value(i);
+    lista.sort();
+    return lista;
+}
+
+QStringList chave(int numero)
+{
+    QSqlQuery consulta = Global_Library->execute(
+        u"SELECT CARACTER, NUMERO FROM KOLVA.CLAUSULA_IN WHERE CHAVE = :CHAVE"_s,
+        {{u"CHAVE"_s, numero}});
+    QStringList lista;
+    while (consulta.next())
+        lista << consulta.value(0).toString() + u'=' + QString::number(consulta.value(1).toDouble());
+    lista.sort();
+    return lista;
+}
+
+// --- modal windows ----------------------------------------------------------------------
+
+// Acts on the first visible modal window for which `acao` returns true, polling until then
+// (at most 20 s, after which every modal window is closed so no test can hang).
+class QuandoModal
+{
+public:
+    explicit QuandoModal(std::function<bool(QWidget *)> acao)
+        : m_acao(std::move(acao))
+    {
+        m_tempo.start();
+        m_relogio.setInterval(20);
+        QObject::connect(&m_relogio, &QTimer::timeout, [this] {
+            QWidget *janela = QApplication::activeModalWidget();
+            if (janela && janela->isVisible() && m_acao(janela)) {
+                m_executou = true;
+                m_relogio.stop();
+            } else if (m_tempo.elapsed() > 20000) {
+                m_relogio.stop();
+                while (QWidget *aberta = QApplication::activeModalWidget())
+                    aberta->close();
+            }
+        });
+        m_relogio.start();
+    }
+    bool executou() const { return m_executou; }
+
+private:
+    std::function<bool(QWidget *)> m_acao;
+    QTimer m_relogio;
+    QElapsedTimer m_tempo;
+    bool m_executou = false;
+};
+
+// Presses OK on the next message box and keeps its text.
+std::unique_ptr<QuandoModal> respondeMensagem(QString *texto)
+{
+    return std::make_unique<QuandoModal>([texto](QWidget *janela) {
+        auto *caixa = qobject_cast<QMessageBox *>(janela);
+        if (!caixa)
+            return false;
+        *texto = caixa->text();
+        caixa->accept();
+        return true;
+    });
+}
+
+int paginasPdf(const QString &arquivo)
+{
+    QProcess info;
+    info.start(u"pdfinfo"_s, {arquivo});
+    if (!info.waitForFinished(20000))
+        return -1;
+    for (const QString &linha : QString::fromUtf8(info.readAllStandardOutput()).split(u'\n'))
+        if (linha.startsWith(u"Pages:"_s))
+            return linha.mid(6).trimmed().toInt();
+    return -1;
+}
+
+// The report files a run leaves for people to look at: capturas/r10 in the build tree.
+QString pastaSaida()
+{
+    const QString pasta = QCoreApplication::applicationDirPath() + u"/../capturas/r10"_s;
+    QDir().mkpath(pasta);
+    return QDir(pasta).absolutePath();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Parametros)
+
+class tst_R10Relatorio : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void itensDelimitados_data();
+    void itensDelimitados();
+
+    void situacao_data();
+    void situacao();
+    void filtros_data();
+    void filtros();
+    void contagensDaCamara_data();
+    void contagensDaCamara();
+    void resumoDesclassificacoes_data();
+    void resumoDesclassificacoes();
+    void legendaPelaMaturacao_data();
+    void legendaPelaMaturacao();
+
+    void plantaDeAmostra();
+    void dataDeEmissao_data();
+    void dataDeEmissao();
+};
+
+void tst_R10Relatorio::initTestCase()
+{
+    // The sample plant of this process exists before any fixture is written beside it.
+    kolva::test::sqlitePlantFolder();
+}
+
+void tst_R10Relatorio::cleanup()
+{
+    Global_Library = nullptr;
+    QStringList visiveis;
+    for (QWidget *janela : QApplication::topLevelWidgets())
+        if (janela->isVisible())
+            visiveis << janela->objectName();
+    QVERIFY2(visiveis.isEmpty(), qPrintable(visiveis.join(u", "_s)));
+}
+
+void tst_R10Relatorio::itensDelimitados_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QStringList>("itens");
+    QTest::newRow("vazio") << QString() << QStringList();
+    QTest::newRow("só brancos") << u"  \t "_s << QStringList();
+    QTest::newRow("um código") << u"31"_s << QStringList{u"31"_s};
+    QTest::newRow("vírgula") << u"31,32"_s << QStringList{u"31"_s, u"32"_s};
+    QTest::newRow("vírgula e branco") << u"31, 32"_s << QStringList{u"31"_s, u"32"_s};
+    QTest::newRow("brancos dos dois lados") << u"31 ,  32"_s << QStringList{u"31"_s, u"32"_s};
+    QTest::newRow("só brancos separam") << u"31  32\t33"_s << QStringList{u"31"_s, u"32"_s, u"33"_s};
+    QTest::newRow("brancos no início e no fim") << u"  31,32  "_s << QStringList{u"31"_s, u"32"_s};
+    QTest::newRow("duas vírgulas") << u"31,,32"_s << QStringList{u"31"_s, QString(), u"32"_s};
+    QTest::newRow("vírgula no início") << u",31"_s << QStringList{QString(), u"31"_s};
+    QTest::newRow("vírgula no fim") << u"31,"_s << QStringList{u"31"_s, QString()};
+    QTest::newRow("vírgula e branco no fim") << u"31, "_s << QStringList{u"31"_s};
+    QTest::newRow("entre aspas") << u"\"31, 32\",33"_s << QStringList{u"31, 32"_s, u"33"_s};
+    QTest::newRow("aspas dobradas") << u"\"a\"\"b\""_s << QStringList{u"a\"b"_s};
+    QTest::newRow("aspas sem fim") << u"\"31, 32"_s << QStringList{u"31, 32"_s};
+    QTest::newRow("caractere de controle") << u"31\u000132"_s << QStringList{u"31"_s, u"32"_s};
+}
+
+void tst_R10Relatorio::itensDelimitados()
+{
+    QFETCH(QString, texto);
+    QFETCH(QStringList, itens);
+    QCOMPARE(kolva::reports::r10::itensDelimitados(texto), itens);
+}
+
+void tst_R10Relatorio::situacao_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("situacao");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QStringList>("esperado");
+    for (const QString &engine : kolva::test::engines()) {
+        // R3 has no classification: only "Todas" lists it. R4 (no typing) leaves its openings
+        // without rows; R5 goes to rendering.
+        QTest::newRow(qPrintable(engine + u" todas"_s))
+            << engine << 2 << u"Todas"_s
+            << QStringList{u"91 - Teste R10 A: 1A 1B 2A 2B 3A"_s, u"92 - Teste R10 A: 3B"_s,
+                           u"93 - Teste R10 B: 5A 5B"_s};
+        QTest::newRow(qPrintable(engine + u" conforme"_s))
+            << engine << 0 << u"Conforme"_s
+            << QStringList{u"91 - Teste R10 A: 1A 1B"_s, u"92 - Teste R10 A: "_s,
+                           u"93 - Teste R10 B: "_s};
+        QTest::newRow(qPrintable(engine + u" não conforme"_s))
+            << engine << 1 << u"Não Conforme"_s
+            << QStringList{u"91 - Teste R10 A: 2A 2B"_s, u"93 - Teste R10 B: 5A 5B"_s};
+    }
+}
+
+void tst_R10Relatorio::situacao()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, situacao);
+    QFETCH(QString, texto);
+    QFETCH(QStringList, esperado);
+    KOLVA_REQUIRE_ENGINE(engine);
+    Sessao sessao(engine);
+    Fixture fixture(engine);
+    auto janela = formulario(ensaio(situacao));
+    const auto doc = janela->geraDocumento();
+    QCOMPARE(paginas(*doc), esperado);
+    for (int p = 0; p < doc->pageCount(); ++p)
+        QCOMPARE(textos(*doc, u"ppDBText15"_s, p), QStringList{texto});
+}
+
+void tst_R10Relatorio::filtros_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<Parametros>("parametros");
+    QTest::addColumn<QStringList>("esperado");
+    QTest::addColumn<QStringList>("habilitacoes");
+    for (const QString &engine : kolva::test::engines()) {
+        Parametros p = ensaio();
+        p.lotes = {u"1"_s};
+        // The other openings hold nothing of lot 1 and are left out.
+        QTest::newRow(qPrintable(engine + u" lote 1"_s))
+            << engine << p << QStringList{u"91 - Teste R10 A: 1A 1B 2A 2B"_s}
+            << QStringList{u"UE"_s, u"UE"_s, u"CHN"_s, u"CHN"_s};
+        // R1 has no pH destination: its lot's UE is its habilitação. R2's lot is UE too, but its
+        // pH destination is CHN.
+        p = ensaio();
+        p.habilitacoes = {u"UE"_s};
+        QTest::newRow(qPrintable(engine + u" habilitação do lote"_s))
+            << engine << p << QStringList{u"91 - Teste R10 A: 1A 1B"_s}
+            << QStringList{u"UE"_s, u"UE"_s};
+        p.habilitacoes = {u"CHN"_s};
+        QTest::newRow(qPrintable(engine + u" habilitação do pH"_s))
+            << engine << p
+            << QStringList{u"91 - Teste R10 A: 2A 2B"_s, u"92 - Teste R10 A: "_s, u"93 - Teste R10 B: "_s}
+            << QStringList{u"CHN"_s, u"CHN"_s};
+        p = ensaio();
+        p.camaras = {u"9103"_s};
+        QTest::newRow(qPrintable(engine + u" câmara"_s))
+            << engine << p << QStringList{u"93 - Teste R10 B: 5A 5B"_s}
+            << QStringList{u"MI"_s, u"MI"_s};
+        p = ensaio();
+        p.lotes = {u"7"_s};
+        // No chamber opening: one blank page.
+        QTest::newRow(qPrintable(engine + u" nenhuma abertura"_s))
+            << engine << p << QStringList() << QStringList();
+    }
+}
+
+void tst_R10Relatorio::filtros()
+{
+    QFETCH(QString, engine);
+    QFETCH(Parametros, parametros);
+    QFETCH(QStringList, esperado);
+    QFETCH(QStringList, habilitacoes);
+    KOLVA_REQUIRE_ENGINE(engine);
+    Sessao sessao(engine);
+    Fixture fixture(engine);
+    auto janela = formulario(parametros);
+    const auto doc = janela->geraDocumento();
+    QCOMPARE(paginas(*doc), esperado);
+    QCOMPARE(textos(*doc, u"ppDBText22"_s), habilitacoes);
+    if (esperado.isEmpty()) {
+        QCOMPARE(doc->pageCount(), 1);
+        QVERIFY(doc->page(0).items.empty());
+        return;
+    }
+    // The header prints the lists as typed, or "<Todas>".
+    auto lista = [](const QStringList &valores) {
+        return valores.isEmpty() ? u"<Todas>"_s : valores.join(u", "_s);
+    };
+    QCOMPARE(textos(*doc, u"ppLblProcedencia"_s, 0), QStringList{lista(parametros.habilitacoes)});
+    QCOMPARE(textos(*doc, u"ppLblLote"_s, 0), QStringList{lista(parametros.lotes)});
+    QCOMPARE(textos(*doc, u"ppLblCamara"_s, 0), QStringList{lista(parametros.camaras)});
+}
+
+void tst_R10Relatorio::contagensDaCamara_data()
+{
+    QTest::addColumn<QString>("engine");
+    for (const QString &engine : kolva::test::engines())
+        QTest::newRow(qPrintable(engine)) << engine;
+}
+
+void tst_R10Relatorio::contagensDaCamara()
+{
+    QFETCH(QString, engine);
+    KOLVA_REQUIRE_ENGINE(engine);
+    Sessao sessao(engine);
+    Fixture fixture(engine);
+    auto janela = formulario(ensaio());
+    const auto doc = janela->geraDocumento();
+    QCOMPARE(doc->pageCount(), 3);
+    // Chambers 91 and 92 share their description: 7 half carcasses between them.
+    QCOMPARE(textos(*doc, u"ppDBText17"_s), (QStringList{u"3,5"_s, u"3,5"_s, u"1,5"_s}));
+    QCOMPARE(textos(*doc, u"ppDBText7"_s), (QStringList{u"09:30"_s, u"26:15"_s, u"24:00"_s}));
+    // The header of chamber 93 shows its first opening (with maturation).
+    QCOMPARE(textos(*doc, u"ppDBText5"_s), (QStringList{u"SEM MATURAÇÃO"_s, u"SEM MATURAÇÃO"_s, u"MATURAÇÃO"_s}));
+    QCOMPARE(textos(*doc, u"ppDBText3"_s, 0), QStringList{u"20/11/2026 08:00:00"_s});
+    QCOMPARE(textos(*doc, u"ppDBText2"_s, 0), QStringList{u"20/11/2026 17:30:00"_s});
+    // R4 has no typing: missing from the items and totals of chamber 92, its lot still listed.
+    QCOMPARE(textos(*doc, u"ppDBText16"_s, 0), (QStringList{u"1"_s, u"2"_s}));
+    QCOMPARE(textos(*doc, u"ppDBText16"_s, 1), (QStringList{u"2"_s, u"3"_s}));
+    QCOMPARE(textos(*doc, u"ppDBText16"_s, 2), QStringList{u"2"_s});
+    QCOMPARE(totais(*doc, 0), (QStringList{u"MI=2"_s, u"UE,CHN=2"_s, u"UE=1"_s}));
+    QCOMPARE(textos(*doc, u"ppDBCalc1"_s, 0), QStringList{u"5"_s});
+    QCOMPARE(totais(*doc, 1), QStringList{u"UE=1"_s});
+    QCOMPARE(textos(*doc, u"ppDBCalc1"_s, 1), QStringList{u"1"_s});
+    // Chamber 93's totals are those of its opening printed last, whose only half carcass is
+    // untyped.
+    QCOMPARE(totais(*doc, 2), QStringList());
+    // The rendering carcass shows its typing's reason.
+    QCOMPARE(textos(*doc, u"ppDBText24"_s, 2), (QStringList{u"Graxaria - ensaio"_s, u"Graxaria - ensaio"_s}));
+    QCOMPARE(textos(*doc, u"ppDBText23"_s, 0),
+             (QStringList{u"105350099000001"_s, u"105350099000001"_s, u"BR-000002"_s, u"BR-000002"_s,
+                          u"105350099000003"_s}));
+    QCOMPARE(textos(*doc, u"ppDBText25"_s, 0),
+             (QStringList{u"5,62"_s, u"5,58"_s, u"6,12"_s, u"6,31"_s, u"5,71"_s}));
+}
+
+void tst_R10Relatorio::resumoDesclassificacoes_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("situacao");
+    QTest::addColumn<QStringList>("chave5");
+    QTest::addColumn<QStringList>("chave6");
+    QTest::addColumn<QStringList>("resumo");
+    QTest::addColumn<QString>("total");
+    for (const QString &engine : kolva::test::engines()) {
+        // One key-5 row per half carcass of the whole run, one key-6 row per code per half
+        // carcass; 99 names no reason and stays out of the table.
+        QTest::newRow(qPrintable(engine + u" todas"_s))
+            << engine << 2
+            << QStringList{u"CHN=1"_s, u"CHN=1"_s, u"CHN=1"_s, u"CHN=1"_s, u"MI=1"_s, u"MI=1"_s,
+                           u"MI=1"_s, u"MI=1"_s, u"UE=1"_s, u"UE=1"_s}
+            << QStringList{u"31=1"_s, u"31=1"_s, u"32=1"_s, u"32=1"_s, u"32=1"_s, u"99=1"_s}
+            << QStringList{u"31|pH acima do limite da habilitação|2"_s,
+                           u"32|pH acima de 6,00 (carne DFD)|3"_s}
+            << u"5"_s;
+        // Nothing disqualified: the table is hidden, title included.
+        QTest::newRow(qPrintable(engine + u" conforme"_s))
+            << engine << 0 << QStringList{u"CHN=1"_s, u"CHN=1"_s, u"UE=1"_s, u"UE=1"_s}
+            << QStringList() << QStringList() << QString();
+    }
+}
+
+void tst_R10Relatorio::resumoDesclassificacoes()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, situacao);
+    QFETCH(QStringList, chave5);
+    QFETCH(QStringList, chave6);
+    QFETCH(QStringList, resumo);
+    QFETCH(QString, total);
+    KOLVA_REQUIRE_ENGINE(engine);
+    Sessao sessao(engine);
+    Fixture fixture(engine);
+    auto janela = formulario(ensaio(situacao));
+    const auto doc = janela->geraDocumento();
+    QCOMPARE(chave(5), chave5);
+    QCOMPARE(chave(6), chave6);
+    const int ultima = doc->pageCount() - 1;
+    QStringList linhas;
+    const QStringList codigos = textos(*doc, u"ppDBText27"_s);
+    for (int i = 0; i < codigos.size(); ++i)
+        linhas << codigos.at(i) + u'|' + textos(*doc, u"ppDBText28"_s).value(i) + u'|'
+                      + textos(*doc, u"ppDBText29"_s).value(i);
+    QCOMPARE(linhas, resumo);
+    QCOMPARE(textos(*doc, u"ppDBCalc2"_s, ultima), total.isEmpty() ? QStringList() : QStringList{total});
+    QCOMPARE(textos(*doc, u"ppLabel32"_s, ultima).size(), total.isEmpty() ? 0 : 1);
+
+    // Each "Conforme Para" cell of a half carcass with a pH code is white on red. An empty
+    // code list prints no text: the row's codes are found by the cell's position.
+    const auto caixas = itensDe(*doc, u"ppShape18"_s);
+    const auto celulas = itensDe(*doc, u"ppDBText24"_s);
+    const auto codigosDaLinha = itensDe(*doc, u"ppDBText26"_s);
+    QCOMPARE(caixas.size(), celulas.size());
+    QStringList anomalias;
+    for (size_t i = 0; i < caixas.size(); ++i) {
+        QString codigos;
+        for (const Item &c : codigosDaLinha)
+            if (c.page == caixas[i].page && std::abs(c.item->y - celulas[i].item->y) < 0.01)
+                codigos = c.text;
+        anomalias << codigos;
+        const bool vermelha = !codigos.trimmed().isEmpty();
+        const auto &caixa = doc->style(caixas[i].item->style);
+        const auto &texto = doc->style(celulas[i].item->style);
+        QVERIFY(caixa.hasBrush);
+        QCOMPARE(QColor(caixa.brushColor), vermelha ? QColor(Qt::red) : QColor(Qt::white));
+        QCOMPARE(QColor(texto.textColor), vermelha ? QColor(Qt::white) : QColor(Qt::black));
+    }
+    const QStringList primeiras = situacao == 2
+        ? QStringList{QString(), QString(), u"31"_s, u"31,32"_s, u"99"_s}
+        : QStringList{QString(), QString()};
+    QCOMPARE(anomalias.mid(0, 5), primeiras);
+}
+
+void tst_R10Relatorio::legendaPelaMaturacao_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("situacao");
+    QTest::addColumn<QStringList>("legendas");
+    for (const QString &engine : kolva::test::engines()) {
+        // Chamber 93 ends with its second opening (no maturation) under "Todas", with its
+        // first (maturation) under "Não Conforme".
+        QTest::newRow(qPrintable(engine + u" todas"_s))
+            << engine << 2
+            << QStringList{u"pH Aceito: UE - União Europeia >= 5,40 E <= 5,80; CHN - China >= 5,40 E <= 5,90"_s,
+                           u"pH Aceito: CHN - China >= 5,40 E <= 5,90"_s,
+                           u"pH Aceito: CHN - China >= 5,40 E <= 5,90"_s};
+        QTest::newRow(qPrintable(engine + u" não conforme"_s))
+            << engine << 1
+            << QStringList{u"pH Aceito: CHN - China >= 5,40 E <= 5,90"_s,
+                           u"pH Aceito Maturacao: CHN - China <= 6,00"_s};
+    }
+}
+
+void tst_R10Relatorio::legendaPelaMaturacao()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, situacao);
+    QFETCH(QStringList, legendas);
+    KOLVA_REQUIRE_ENGINE(engine);
+    Sessao sessao(engine);
+    Fixture fixture(engine);
+    auto janela = formulario(ensaio(situacao));
+    const auto doc = janela->geraDocumento();
+    QStringList lista;
+    for (int p = 0; p < doc->pageCount(); ++p) {
+        const QStringList descricoes = textos(*doc, u"ppDBText11"_s, p);
+        const QStringList faixas = textos(*doc, u"ppDBText12"_s, p);
+        QStringList linhas;
+        for (int i = 0; i < descricoes.size(); ++i)
+            linhas << descricoes.at(i) + u' ' + faixas.value(i);
+        lista << textos(*doc, u"ppDBText9"_s, p).join(u'+') + u": "_s + linhas.join(u"; "_s);
+    }
+    QCOMPARE(lista, legendas);
+}
+
+void tst_R10Relatorio::plantaDeAmostra()
+{
+    Sessao sessao(u"sqlite"_s);
+    Parametros p;
+    p.linha = 1;
+    p.data = dataAmostra;
+    auto janela = formulario(p);
+    const auto doc = janela->geraDocumento();
+    const QString pdf = QDir(pastaSaida()).filePath(u"r10-amostra.pdf"_s);
+    janela->geraPdf(pdf);
+    QCOMPARE(paginasPdf(pdf), doc->pageCount());
+
+    // Each chamber starts a page; each page belongs to one chamber.
+    QStringList camaras;
+    for (int p = 0; p < doc->pageCount(); ++p) {
+        const QStringList nesta = textos(*doc, u"ppDBText8"_s, p);
+        QVERIFY(nesta.size() <= 1);
+        if (!nesta.isEmpty())
+            camaras << nesta.first();
+    }
+    QCOMPARE(camaras, (QStringList{u"1 - Resfriamento 01"_s, u"2 - Resfriamento 02"_s,
+                                   u"3 - Resfriamento 03"_s, u"4 - Resfriamento 04"_s}));
+}
+
+void tst_R10Relatorio::dataDeEmissao_data()
+{
+    QTest::addColumn<double>("linha");
+    QTest::addColumn<bool>("impressa");
+    QTest::newRow("empresa 1 imprime") << 1.0 << true;
+    QTest::newRow("empresa 2 não imprime") << 3.0 << false;
+}
+
+void tst_R10Relatorio::dataDeEmissao()
+{
+    QFETCH(double, linha);
+    QFETCH(bool, impressa);
+    Sessao sessao(u"sqlite"_s);
+    Parametros p;
+    p.linha = linha;
+    p.data = dataAmostra;
+    auto janela = formulario(p);
+    const auto doc = janela->geraDocumento();
+    QVERIFY(doc->pageCount() > 1);
+    const QString hoje = QDate::currentDate().toString(u"dd/MM/yyyy"_s);
+    for (int p = 0; p < doc->pageCount(); ++p) {
+        QCOMPARE(textos(*doc, u"ppLabel7"_s, p), impressa ? QStringList{u"Emissão:"_s} : QStringList());
+        QCOMPARE(textos(*doc, u"ppSystemVariable1"_s, p), impressa ? QStringList{hoje} : QStringList());
+        QCOMPARE(textos(*doc, u"ppSystemVariable2"_s, p),
+                 QStringList{u"Página %1 de %2"_s.arg(p + 1).arg(doc->pageCount())});
+    }
+}
+
+QTEST_MAIN(tst_R10Relatorio)
+#include "tst_r10relatorio.moc"
