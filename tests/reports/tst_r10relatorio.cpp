@@ -6,11 +6,13 @@
 #include <registroph.h>
 
 #include <clientdataset.h>
+#include <forms/launch.h>
 #include <forms/preview7.h>
 #include <globallibrary.h>
 #include <kolva/kolva.h>
 #include <lookup/filtrorelatorio.h>
 #include <report/pagemodel.h>
+#include <report/pipeline.h>
 #include <report/report.h>
 #include <report/viewer.h>
 
@@ -18,14 +20,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -33,6 +38,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -242,19 +248,6 @@ private:
     bool m_executou = false;
 };
 
-// Presses OK on the next message box and keeps its text.
-std::unique_ptr<QuandoModal> respondeMensagem(QString *texto)
-{
-    return std::make_unique<QuandoModal>([texto](QWidget *janela) {
-        auto *caixa = qobject_cast<QMessageBox *>(janela);
-        if (!caixa)
-            return false;
-        *texto = caixa->text();
-        caixa->accept();
-        return true;
-    });
-}
-
 int paginasPdf(const QString &arquivo)
 {
     QProcess info;
@@ -302,8 +295,17 @@ private Q_SLOTS:
     void legendaPelaMaturacao();
 
     void plantaDeAmostra();
+    void colunasDosLotes();
     void dataDeEmissao_data();
     void dataDeEmissao();
+
+    void janelaDeParametros();
+    void aberturaModal();
+    void visualizaNaPrevia();
+    void imprimeComDialogo();
+    void loteInvalidoNaoImprime();
+    void erroDoBancoNaProducao();
+    void gerarPdfSemJanela();
 };
 
 void tst_R10Relatorio::initTestCase()
@@ -639,6 +641,52 @@ void tst_R10Relatorio::plantaDeAmostra()
     }
     QCOMPARE(camaras, (QStringList{u"1 - Resfriamento 01"_s, u"2 - Resfriamento 02"_s,
                                    u"3 - Resfriamento 03"_s, u"4 - Resfriamento 04"_s}));
+    for (int p = 0; p < doc->pageCount(); ++p)
+        QCOMPARE(textos(*doc, u"ppLblProcedencia"_s, p) + textos(*doc, u"ppLblLote"_s, p)
+                     + textos(*doc, u"ppLblCamara"_s, p),
+                 (QStringList{u"<Todas>"_s, u"<Todas>"_s, u"<Todas>"_s}));
+
+    // The half carcasses of chamber 1 fill the first page's left column top to bottom, then its
+    // right column from the same height, each under its own headings.
+    const auto sequencias = itensDe(*doc, u"ppDBText14"_s, 0);
+    const float esquerda = sequencias.front().item->x;
+    std::vector<const PageItem *> coluna1, coluna2;
+    for (const Item &i : sequencias)
+        (std::abs(i.item->x - esquerda) < 0.01 ? coluna1 : coluna2).push_back(i.item);
+    QVERIFY(coluna1.size() > 20);
+    QVERIFY(!coluna2.empty());
+    QCOMPARE(coluna2.front()->x - esquerda, 142.748f);
+    QCOMPARE(coluna2.front()->y, coluna1.front()->y);
+    for (size_t i = 1; i < coluna1.size(); ++i)
+        QCOMPARE(coluna1[i]->y - coluna1[i - 1]->y, 3.17f);
+    // The left column ends only where the next row would pass the page footer.
+    QVERIFY(coluna1.back()->y + 2 * 3.17 > 210 - 6.35 - 22.49);
+    // Headings at the top of both columns.
+    const auto titulos = itensDe(*doc, u"ppLabel21"_s, 0);
+    QCOMPARE(titulos.size(), size_t(2));
+    QCOMPARE(titulos[1].item->x - titulos[0].item->x, 142.748f);
+}
+
+void tst_R10Relatorio::colunasDosLotes()
+{
+    // Nine lots: seven across, then the next row from the left.
+    Sessao sessao(u"sqlite"_s);
+    Fixture fixture(u"sqlite"_s);
+    auto janela = formulario(ensaio());
+    kolva::report::MemoryPipeline lotes({u"LOTE"_s}, {});
+    for (int lote = 11; lote <= 19; ++lote)
+        lotes.append({lote});
+    janela->ppRelatorio().setPipeline(u"ppBDEPipeline5"_s, &lotes);
+    const auto doc = janela->geraDocumento();
+    const auto celulas = itensDe(*doc, u"ppDBText16"_s, 0);
+    QCOMPARE(celulas.size(), size_t(9));
+    const double margem = 6.35, subrelatorio = 231.51;
+    const double colunas[] = {3.81, 9.398, 14.986, 20.574, 26.162, 31.75, 37.338};
+    for (size_t i = 0; i < celulas.size(); ++i) {
+        QCOMPARE(celulas[i].text, QString::number(11 + int(i)));
+        QVERIFY(std::abs(celulas[i].item->x - (margem + subrelatorio + colunas[i % 7] + 0.79)) < 0.01);
+        QVERIFY(std::abs(celulas[i].item->y - (celulas[0].item->y + 4.76 * double(i / 7))) < 0.01);
+    }
 }
 
 void tst_R10Relatorio::dataDeEmissao_data()
@@ -667,6 +715,243 @@ void tst_R10Relatorio::dataDeEmissao()
         QCOMPARE(textos(*doc, u"ppSystemVariable2"_s, p),
                  QStringList{u"Página %1 de %2"_s.arg(p + 1).arg(doc->pageCount())});
     }
+}
+
+void tst_R10Relatorio::janelaDeParametros()
+{
+    Sessao sessao(u"sqlite"_s);
+    Ex_F_RMapaRegistroPHV6(false);
+    QPointer<TF_RMapaRegistroPHV6> janela = F_RMapaRegistroPHV6;
+    QVERIFY(janela);
+    QVERIFY(QTest::qWaitForWindowExposed(janela));
+    QCOMPARE(janela->windowTitle(), u"R10 - Registro de pH em Meias Carcaças"_s);
+    QCOMPARE(janela->objectName(), u"F_RMapaRegistroPHV6"_s);
+    const kolva::lookup::TFiltroRelatorio &filtro = *janela->FiltroRelatorio;
+    QCOMPARE(filtro.configuracao().relatorio, kolva::lookup::ConfiguracaoFiltro::Relatorio::R10);
+    QCOMPARE(filtro.cxDateEditDataAbate->date(), QDate::currentDate());
+    QCOMPARE(filtro.rgSituacao->title(), u"Situação"_s);
+    QStringList itens;
+    QString marcado;
+    for (QRadioButton *item : filtro.rgSituacao->findChildren<QRadioButton *>()) {
+        itens << item->text();
+        if (item->isChecked())
+            marcado = item->text();
+    }
+    QCOMPARE(itens, (QStringList{u"Conforme"_s, u"Não Conforme"_s, u"Todas"_s}));
+    QCOMPARE(marcado, u"Todas"_s);
+    QVERIFY(janela->grab().save(QDir(pastaSaida()).filePath(u"r10-parametros.png"_s)));
+    // Modeless: closing only hides it.
+    janela->B_Sair->click();
+    QVERIFY(janela);
+    QVERIFY(!janela->isVisible());
+    delete janela.data();
+    F_RMapaRegistroPHV6 = nullptr;
+}
+
+void tst_R10Relatorio::aberturaModal()
+{
+    Sessao sessao(u"sqlite"_s);
+    QPointer<TF_RMapaRegistroPHV6> vista;
+    QuandoModal fecha([&](QWidget *janela) {
+        auto *r10 = qobject_cast<TF_RMapaRegistroPHV6 *>(janela);
+        if (!r10)
+            return false;
+        vista = r10;
+        r10->B_Sair->click();
+        return true;
+    });
+    Ex_F_RMapaRegistroPHV6(true);
+    QVERIFY(fecha.executou());
+    // Shown, closed, destroyed before the export returned.
+    QVERIFY(!vista);
+    QVERIFY(!F_RMapaRegistroPHV6);
+}
+
+void tst_R10Relatorio::visualizaNaPrevia()
+{
+    Sessao sessao(u"sqlite"_s);
+    Fixture fixture(u"sqlite"_s);
+    TF_RMapaRegistroPHV6 janela;
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    janela.aplicaParametros(ensaio());
+    const int esperadas = formulario(ensaio())->geraDocumento()->pageCount();
+
+    QPointer<kolva::forms::TCF_Preview7> previa;
+    int paginasNaPrevia = -1;
+    QuandoModal olha([&](QWidget *janelaModal) {
+        auto *p = qobject_cast<kolva::forms::TCF_Preview7 *>(janelaModal);
+        if (!p || !p->executed() || p->ppViewer1->isProducing())
+            return false;
+        previa = p;
+        paginasNaPrevia = p->ppViewer1->pageCount();
+        p->B_Sair->click();
+        return true;
+    });
+    janela.B_Visualiza->click();
+    QVERIFY(olha.executou());
+    QCOMPARE(paginasNaPrevia, esperadas);
+    QVERIFY(!janela.botaoClicado());
+    // The run releases its preview window.
+    QTRY_VERIFY(!previa);
+    janela.close();
+}
+
+void tst_R10Relatorio::imprimeComDialogo()
+{
+    Sessao sessao(u"sqlite"_s);
+    Fixture fixture(u"sqlite"_s);
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(u"r10.pdf"_s);
+    TF_RMapaRegistroPHV6 janela;
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    janela.aplicaParametros(ensaio());
+    janela.ppRelatorio().setDefaultPrintFile(arquivo);
+    // The print dialog comes first; the file output it offers is a PDF.
+    QPrinter::OutputFormat formato = QPrinter::NativeFormat;
+    QuandoModal dialogo([&](QWidget *janelaModal) {
+        auto *d = qobject_cast<QPrintDialog *>(janelaModal);
+        if (!d)
+            return false;
+        formato = d->printer()->outputFormat();
+        d->accept();
+        return true;
+    });
+    janela.B_Imprime->click();
+    QVERIFY(dialogo.executou());
+    QCOMPARE(formato, QPrinter::PdfFormat);
+    QCOMPARE(paginasPdf(arquivo), 3);
+    QVERIFY(!janela.botaoClicado());
+    janela.close();
+}
+
+void tst_R10Relatorio::loteInvalidoNaoImprime()
+{
+    Sessao sessao(u"sqlite"_s);
+    Fixture fixture(u"sqlite"_s);
+    TF_RMapaRegistroPHV6 janela;
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    Parametros p = ensaio();
+    p.lotes = {u"1"_s, u"12a"_s};
+    janela.aplicaParametros(p);
+
+    QString mensagem;
+    bool previaAberta = false;
+    QuandoModal responde([&](QWidget *janelaModal) {
+        if (qobject_cast<kolva::forms::TCF_Preview7 *>(janelaModal)) {
+            previaAberta = true;
+            janelaModal->close();
+            return true;
+        }
+        auto *caixa = qobject_cast<QMessageBox *>(janelaModal);
+        if (!caixa)
+            return false;
+        mensagem = caixa->text();
+        caixa->accept();
+        return true;
+    });
+    janela.B_Visualiza->click();
+    QVERIFY(responde.executou());
+    QCOMPARE(mensagem, u"'12a' is not a valid integer value"_s);
+    QVERIFY(!previaAberta);
+    QVERIFY(!janela.botaoClicado());
+
+    // Corrected, the next run shows the report.
+    janela.FiltroRelatorio->edtLote->setPlainText(u"1"_s);
+    int paginas = -1;
+    QuandoModal olha([&](QWidget *janelaModal) {
+        auto *previa = qobject_cast<kolva::forms::TCF_Preview7 *>(janelaModal);
+        if (!previa || !previa->executed() || previa->ppViewer1->isProducing())
+            return false;
+        paginas = previa->ppViewer1->pageCount();
+        previa->close();
+        return true;
+    });
+    janela.B_Visualiza->click();
+    QVERIFY(olha.executou());
+    QVERIFY(paginas >= 1);
+    janela.close();
+}
+
+void tst_R10Relatorio::erroDoBancoNaProducao()
+{
+    Sessao sessao(u"sqlite"_s);
+    Fixture fixture(u"sqlite"_s);
+    // The item list's statement reads the typings: without that table the first chamber
+    // opening's handler fails, after the run itself has read the openings.
+    QSqlDatabase admin = kolva::test::adminConnection(u"sqlite"_s, u"r10"_s);
+    kolva::test::adminExec(admin, u"ALTER TABLE KOLVA_PEC.TIPIFICACAO_GADO RENAME TO TIPIFICACAO_GADO_R10"_s);
+    struct Restaura {
+        QSqlDatabase db;
+        ~Restaura()
+        {
+            kolva::test::adminExec(db, u"ALTER TABLE KOLVA_PEC.TIPIFICACAO_GADO_R10 RENAME TO TIPIFICACAO_GADO"_s);
+        }
+    } restaura{admin};
+
+    TF_RMapaRegistroPHV6 janela;
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    janela.aplicaParametros(ensaio());
+    QString mensagem;
+    QPointer<kolva::forms::TCF_Preview7> previa;
+    QuandoModal responde([&](QWidget *janelaModal) {
+        if (auto *caixa = qobject_cast<QMessageBox *>(janelaModal)) {
+            mensagem = caixa->text();
+            caixa->accept();
+            return false;
+        }
+        auto *p = qobject_cast<kolva::forms::TCF_Preview7 *>(janelaModal);
+        if (!p || mensagem.isEmpty())
+            return false;
+        previa = p;
+        // Nothing was produced; the user closes the window.
+        if (p->ppViewer1->pageCount() != 0)
+            mensagem += u" (páginas na prévia)"_s;
+        p->close();
+        return true;
+    });
+    janela.B_Visualiza->click();
+    QVERIFY(responde.executou());
+    QVERIFY2(mensagem.contains(u"TIPIFICACAO_GADO"_s, Qt::CaseInsensitive), qPrintable(mensagem));
+    QVERIFY(!mensagem.contains(u"páginas na prévia"_s));
+    QTRY_VERIFY(!previa);
+    QVERIFY(!janela.botaoClicado());
+    janela.close();
+}
+
+void tst_R10Relatorio::gerarPdfSemJanela()
+{
+    Sessao sessao(u"sqlite"_s);
+    Fixture fixture(u"sqlite"_s);
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(u"r10.pdf"_s);
+    gerarPdf(ensaio(), arquivo);
+    QCOMPARE(paginasPdf(arquivo), 3);
+    QVERIFY(QApplication::topLevelWidgets().isEmpty()
+            || std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
+                            [](QWidget *w) { return qobject_cast<TF_RMapaRegistroPHV6 *>(w) != nullptr; }));
+
+    // Failures leave as the library's exception, with nothing written.
+    auto falha = [&](const Parametros &p) -> QString {
+        QFile::remove(arquivo);
+        try {
+            gerarPdf(p, arquivo);
+        } catch (const kolva::Erro &erro) {
+            return QFile::exists(arquivo) ? u"escreveu o arquivo"_s : QString::fromUtf8(erro.what());
+        }
+        return QString();
+    };
+    Parametros p = ensaio();
+    p.linha = 999;
+    QVERIFY(falha(p).contains(u"999"_s));
+    p = ensaio();
+    p.camaras = {u"x"_s};
+    QCOMPARE(falha(p), u"'x' is not a valid integer value"_s);
+    p = ensaio(3);
+    QVERIFY(falha(p).contains(u"Situação"_s));
 }
 
 QTEST_MAIN(tst_R10Relatorio)
