@@ -110,6 +110,8 @@ void prepareSession(QSqlDatabase &db, const QString &plantFolder, const QString 
 
     // Two sessions on one plant wait for each other's writes instead of failing at once.
     sqlite3_busy_timeout(handle, 10000);
+    // LIKE tells letter case apart, as on the plant's server.
+    exec(handle, QByteArrayLiteral("PRAGMA case_sensitive_like = ON"));
     registerRoutines(handle, userName.toUtf8());
 }
 

@@ -271,6 +271,19 @@ void toChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_text(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
 }
 
+// UPPER and LOWER of every letter, accented ones included (SQLite's own change only ASCII).
+template <bool Upper>
+void changeCase(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])));
+    const QByteArray bytes = (Upper ? text.toUpper() : text.toLower()).toUtf8();
+    sqlite3_result_text(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
 void releaseState(void *p)
 {
     delete static_cast<StatePtr *>(p);
@@ -299,6 +312,8 @@ constexpr Routine routines[] = {
     {"kolva_user", 0, user},
     {"to_char", 1, toChar},
     {"to_char", 2, toChar},
+    {"upper", 1, changeCase<true>},
+    {"lower", 1, changeCase<false>},
 };
 
 } // namespace

@@ -1,5 +1,6 @@
-// TO_CHAR with number format models: the embedded database must write exactly what the plant's
-// server writes, and the PostgreSQL test server (Brazilian numeric locale) must agree.
+// Built-ins of the plant's server that the statements use: the embedded database must answer as
+// the server does (TO_CHAR number format models with the Brazilian separators, UPPER/LOWER of
+// accented letters, LIKE telling case apart), and the PostgreSQL test server must agree.
 
 #include <globallibrary.h>
 #include <oracleformat.h>
@@ -11,7 +12,7 @@
 
 using namespace Qt::StringLiterals;
 
-class tst_ToChar : public QObject
+class tst_Builtins : public QObject
 {
     Q_OBJECT
 
@@ -21,6 +22,8 @@ private Q_SLOTS:
     void format();
     void sameOnEveryEngine_data();
     void sameOnEveryEngine();
+    void textRules_data();
+    void textRules();
 
 private:
     std::unique_ptr<kolva::session::TGlobal_Library> m_sessions[2];
@@ -50,7 +53,7 @@ static void addCases()
     QTest::newRow("nines padded") << 17.0 << u"9999"_s << u"   17"_s;
 }
 
-void tst_ToChar::initTestCase()
+void tst_Builtins::initTestCase()
 {
     const QStringList engines = kolva::test::engines();
     for (int i = 0; i < engines.size(); ++i) {
@@ -63,7 +66,7 @@ void tst_ToChar::initTestCase()
     }
 }
 
-void tst_ToChar::format_data()
+void tst_Builtins::format_data()
 {
     addCases();
     // Too wide for the model: Oracle writes '#', one more than the model's digits and separators.
@@ -71,7 +74,7 @@ void tst_ToChar::format_data()
     QTest::newRow("lot overflow") << 123.0 << u"00"_s << u"###"_s;
 }
 
-void tst_ToChar::format()
+void tst_Builtins::format()
 {
     QFETCH(double, value);
     QFETCH(QString, model);
@@ -79,12 +82,12 @@ void tst_ToChar::format()
     QCOMPARE(kolva::embedded::oracleNumberToChar(value, model), expected);
 }
 
-void tst_ToChar::sameOnEveryEngine_data()
+void tst_Builtins::sameOnEveryEngine_data()
 {
     addCases();
 }
 
-void tst_ToChar::sameOnEveryEngine()
+void tst_Builtins::sameOnEveryEngine()
 {
     QFETCH(double, value);
     QFETCH(QString, model);
@@ -100,5 +103,31 @@ void tst_ToChar::sameOnEveryEngine()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_ToChar)
-#include "tst_tochar.moc"
+void tst_Builtins::textRules_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("upper accented") << u"SELECT UPPER('ação çã') FROM DUAL"_s << u"AÇÃO ÇÃ"_s;
+    QTest::newRow("lower accented") << u"SELECT LOWER('MATURAÇÃO') FROM DUAL"_s << u"maturação"_s;
+    QTest::newRow("upper null") << u"SELECT COALESCE(UPPER(NULL), 'nulo') FROM DUAL"_s << u"nulo"_s;
+    QTest::newRow("like tells case apart")
+        << u"SELECT CASE WHEN 'Abc' LIKE 'a%' THEN 'sim' ELSE 'não' END FROM DUAL"_s << u"não"_s;
+    QTest::newRow("like same case")
+        << u"SELECT CASE WHEN 'Abc' LIKE 'A%' THEN 'sim' ELSE 'não' END FROM DUAL"_s << u"sim"_s;
+}
+
+void tst_Builtins::textRules()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    for (auto &session : m_sessions) {
+        if (!session)
+            continue;
+        QSqlQuery query = session->execute(sql);
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toString(), expected);
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_Builtins)
+#include "tst_builtins.moc"
