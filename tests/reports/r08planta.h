@@ -3,8 +3,8 @@
 // change it without touching the sample plant other tests read. Slaughter date 15/03/2026.
 //
 // Company 7 (disqualifies per side, prints the issue date, no logo), line 71:
-// - chamber 1 (id 701, code 7001, matures, closed 15/03/2026 18:30): one carcass per lot 1-9 and
-//   carcass 10 in lot 2:
+// - chamber 1 (id 701, code 7001) opened twice: closed 15/03/2026 18:30 maturing, and 23:10 not;
+//   one carcass per lot 1-9 and carcass 10 in lot 2:
 //     lot 1  nothing found                          A fit, B fit
 //     lot 2  "NR" at LIN (order 1) on side A         A disqualified
 //     lot 3  "NR" at CAM (order 7) on side B         both fit; no classification result

@@ -101,16 +101,17 @@ void tst_R08Casos::lados_data()
     QTest::addColumn<int>("linha");
     QTest::addColumn<QString>("camara");
     QTest::addColumn<QStringList>("bandas"); // of the chamber's listing, in order
+    QTest::addColumn<int>("aberturas");      // chamber rows of the chamber
     for (const QString &engine : test::engines()) {
         // Per side: an A and a B row per carcass; lot 8's side B hangs in another chamber.
         QStringList ab;
         for (int i = 0; i < 10; ++i)
             ab << u"A"_s << u"B"_s;
         ab.removeAt(17); // carcass 8, side B (lots 1, 2 (carcasses 2 and 10), 3-7, then 8)
-        QTest::newRow(qPrintable(engine + u" por lado"_s)) << engine << 7 << 71 << u"1 - Câmara Um"_s << ab;
+        QTest::newRow(qPrintable(engine + u" por lado"_s)) << engine << 7 << 71 << u"1 - Câmara Um"_s << ab << 2;
         // No parameter row: one "AB" row per carcass.
         QTest::newRow(qPrintable(engine + u" lados juntos"_s))
-            << engine << 8 << 81 << u"1 - Câmara Junta"_s << QStringList{u"AB"_s, u"AB"_s, u"AB"_s};
+            << engine << 8 << 81 << u"1 - Câmara Junta"_s << QStringList{u"AB"_s, u"AB"_s, u"AB"_s} << 1;
     }
 }
 
@@ -121,10 +122,18 @@ void tst_R08Casos::lados()
     QFETCH(int, linha);
     QFETCH(QString, camara);
     QFETCH(QStringList, bandas);
+    QFETCH(int, aberturas);
     KOLVA_REQUIRE_ENGINE(engine);
     Sessao sessao(engine, planta, empresa);
     const Execucao e = executa(parametros(linha));
     QVERIFY(e.doc);
+    // A chamber opened twice has two chamber rows, and one header and listing.
+    const session::ClientDataSet &camaras = e.janela->cds_Relatorio();
+    int linhasDaCamara = 0;
+    for (int r = 0; r < camaras.recordCount(); ++r)
+        linhasDaCamara += camaras.value(r, camaras.fieldIndex(u"CAMARA"_s)).toString() == camara;
+    QCOMPARE(linhasDaCamara, aberturas);
+    QCOMPARE(textosDe(*e.doc, u"ppDBText5"_s).count(camara), 1);
 
     // The first chamber's pages: its listing, in order of lot, sequence and side.
     const auto cabecalhos = itensDe(*e.doc, u"ppDBText5"_s);
