@@ -216,7 +216,7 @@ void tst_R08Relatorio::continuacaoSemRepetirNemPular()
     const Execucao e = executa(parametros(71, dataCasos(), {}, {u"7005"_s}));
     QVERIFY(e.doc);
     const report::Document &doc = *e.doc;
-    report::writePdf(doc, pastaCapturas() + u"/r08-camara-lotes.pdf"_s);
+    QVERIFY(report::writePdf(doc, pastaCapturas() + u"/r08-camara-lotes.pdf"_s));
 
     // The chamber runs over several pages, each headed by the chamber and the listing's
     // headings; the summary takes the last page.
@@ -384,6 +384,7 @@ void tst_R08Relatorio::legendaQueNaoCabeVaiInteira()
     const Execucao e = executa(parametros(71, dataCasos(), {u"8"_s, u"9"_s}));
     QVERIFY(e.doc);
     const report::Document &doc = *e.doc;
+    QVERIFY(report::writePdf(doc, pastaCapturas() + u"/r08-legendas.pdf"_s));
     const int primeira = itensDe(doc, u"ppLabel34"_s).at(0).pagina;
     const auto titulo = itensDe(doc, u"ppLabel35"_s);
     QCOMPARE(titulo.at(0).pagina, primeira + 1);
@@ -396,6 +397,8 @@ void tst_R08Relatorio::legendaQueNaoCabeVaiInteira()
     const auto anomalias = itensDe(doc, u"ppLabel36"_s);
     QVERIFY(anomalias.at(0).pagina > primeira);
     QVERIFY(anomalias[0].pagina > primeira + 1 || anomalias[0].item->y > linhas.back().item->y);
+    // Without the signature block nothing follows the last legend: no blank page after it.
+    QCOMPARE(itensDe(doc, u"ppDBText23"_s).back().pagina, doc.pageCount() - 1);
 }
 
 void tst_R08Relatorio::partesComutadas_data()
