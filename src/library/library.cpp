@@ -9,6 +9,8 @@
 
 #include <kolva/kolva.h>
 #include <lookup/lookup.h>
+#include <mapeamentocamara.h>
+#include <registroph.h>
 
 #include <QApplication>
 #include <QPointer>
@@ -104,6 +106,18 @@ KOLVA_EXPORT void LibExit(void)
     TGlobal_Library *library = Global_Library;
     Global_Library = nullptr;
     delete library;
+}
+
+// The report windows belong to the library's hidden owner window, never to nothing: a window
+// without a parent could end a Qt host's event loop when it closes.
+KOLVA_EXPORT void Ex_F_RMapeamentoCamaraResfriamentoV6(void *, bool modal)
+{
+    kolva::reports::r08::Ex_F_RMapeamentoCamaraResfriamentoV6(modal, kolva::library::ownerWindow());
+}
+
+KOLVA_EXPORT void Ex_F_RMapaRegistroPHV6(void *, bool modal)
+{
+    kolva::reports::r10::Ex_F_RMapaRegistroPHV6(modal, kolva::library::ownerWindow());
 }
 
 // Diagnostic outside the host contract: a one-line description of the session (engine, server

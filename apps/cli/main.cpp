@@ -1,0 +1,174 @@
+// kolva-relatorio: R08 or R10 straight to a PDF file, through the same report forms, runs and
+// print-time logic as the windows, for plants that file the reports every day unattended.
+
+#include "opcoes.h"
+
+#include <clientdataset.h>
+#include <embedded.h>
+#include <generator.h>
+#include <globallibrary.h>
+#include <kolva/kolva.h>
+#include <lookup/lookup.h>
+#include <mapeamentocamara.h>
+#include <registroph.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace kolva;
+
+namespace {
+
+enum Saida { Gravado = 0, NadaARelatar = 1, EntradaInvalida = 2, ErroBanco = 3 };
+
+void erro(const QString &texto)
+{
+    QTextStream(stderr) << texto << Qt::endl;
+}
+
+void progresso(const QString &texto)
+{
+    if (isatty(fileno(stderr)))
+        QTextStream(stderr) << texto << Qt::endl;
+}
+
+// The sample plant of this user, made on first use.
+QString plantaExemplo()
+{
+    const QString pasta = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+        + u"/planta-exemplo"_s;
+    if (!QFileInfo::exists(pasta + u"/kolva_pec.db"_s)) {
+        progresso(u"Criando a planta de exemplo em %1..."_s.arg(pasta));
+        embedded::createPlant(pasta);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"kolva_planta_exemplo"_s);
+            db.setDatabaseName(u":memory:"_s);
+            db.open();
+            embedded::prepareSession(db, pasta, u"KOLVA"_s);
+            embedded::generateSamplePlant(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"kolva_planta_exemplo"_s);
+    }
+    return pasta;
+}
+
+// What the user typed wrong, as opposed to what the database refused.
+bool erroDeEntrada(const QString &mensagem)
+{
+    return mensagem.contains(u"is not a valid integer value"_s)
+        || (mensagem.startsWith(u"Linha de produção "_s) && mensagem.contains(u"não encontrada"_s))
+        || mensagem.startsWith(u"Situação "_s);
+}
+
+int executar(const cli::Opcoes &o)
+{
+    const QFileInfo destino(o.pdf);
+    if (destino.isDir() || !QFileInfo(destino.absolutePath()).isWritable()
+        || (destino.exists() && !destino.isWritable())) {
+        erro(u"Não é possível gravar o arquivo de --pdf: %1"_s.arg(o.pdf));
+        return EntradaInvalida;
+    }
+
+    QString texto;
+    if (o.conexao.isEmpty()) {
+        texto = u"SERVER NAME=sqlite:%1\r\nUSER NAME=KOLVA\r\nDEFAULT COMPANY=1\r\n"_s.arg(plantaExemplo());
+    } else {
+        QFile arquivo(o.conexao);
+        if (!arquivo.open(QIODevice::ReadOnly)) {
+            erro(u"Não foi possível ler o arquivo de --conexao %1: %2"_s.arg(o.conexao, arquivo.errorString()));
+            return EntradaInvalida;
+        }
+        texto = session::ParameterText::fromLocal8Bit(arquivo.readAll()).lines().join(u"\n"_s);
+    }
+
+    try {
+        progresso(u"Conectando..."_s);
+        session::Global_Library->setConnectionText(session::ParameterText(texto));
+        session::Global_Library->open();
+        if (o.empresa)
+            session::Global_Library->SetEmpresa(*o.empresa);
+    } catch (const std::exception &e) {
+        erro(QString::fromUtf8(e.what()));
+        return ErroBanco;
+    }
+
+    try {
+        if (o.relatorio == cli::Relatorio::R08) {
+            progresso(u"Gerando o R08..."_s);
+            reports::r08::Parametros p;
+            p.linha = o.linha;
+            p.data = o.data;
+            p.habilitacoes = o.habilitacoes;
+            p.lotes = o.lotes;
+            p.camaras = o.camaras;
+            p.conformePara = o.conformePara;
+            p.assinaturas = o.assinaturas;
+            if (!reports::r08::gerarPdf(p, o.pdf)) {
+                erro(u"Nenhum Mapeamento Encontrado Nesta Data! "_s);
+                return NadaARelatar;
+            }
+        } else {
+            progresso(u"Gerando o R10..."_s);
+            reports::r10::Parametros p;
+            p.linha = o.linha;
+            p.data = o.data;
+            p.habilitacoes = o.habilitacoes;
+            p.lotes = o.lotes;
+            p.camaras = o.camaras;
+            p.situacao = o.situacao;
+            reports::r10::gerarPdf(p, o.pdf);
+        }
+    } catch (const std::exception &e) {
+        const QString mensagem = QString::fromUtf8(e.what());
+        erro(mensagem);
+        return erroDeEntrada(mensagem) ? EntradaInvalida : ErroBanco;
+    }
+    QTextStream(stdout) << QFileInfo(o.pdf).absoluteFilePath() << Qt::endl;
+    return Gravado;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // No window is ever shown: the report forms live off screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QByteArray pasta = "/tmp/runtime-" + QByteArray::number(getuid());
+        QDir().mkpath(QString::fromLocal8Bit(pasta));
+        QFile::setPermissions(QString::fromLocal8Bit(pasta), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", pasta);
+    }
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"kolva-relatorio"_s);
+    QCoreApplication::setOrganizationName(u"Kolva"_s);
+
+    const cli::Analise analise = cli::analisar(QCoreApplication::arguments().mid(1));
+    if (analise.ajuda) {
+        QTextStream(stdout) << cli::textoAjuda();
+        return 0;
+    }
+    if (!analise.opcoes) {
+        erro(analise.erro);
+        return EntradaInvalida;
+    }
+
+    session::Global_Library = new session::TGlobal_Library(&app);
+    lookup::CriaPesquisas(nullptr);
+    const int saida = executar(*analise.opcoes);
+    lookup::LiberaPesquisas();
+    delete session::Global_Library;
+    session::Global_Library = nullptr;
+    return saida;
+}
