@@ -296,6 +296,7 @@ private Q_SLOTS:
 
     void plantaDeAmostra();
     void colunasDosLotes();
+    void logotipoUmaVezPorJanela();
     void dataDeEmissao_data();
     void dataDeEmissao();
 
@@ -689,6 +690,33 @@ void tst_R10Relatorio::colunasDosLotes()
     }
 }
 
+void tst_R10Relatorio::logotipoUmaVezPorJanela()
+{
+    Sessao sessao(u"sqlite"_s);
+    Fixture fixture(u"sqlite"_s);
+    QSqlDatabase admin = kolva::test::adminConnection(u"sqlite"_s, u"r10"_s);
+    QSqlQuery leitura(admin);
+    QVERIFY(leitura.exec(u"SELECT LOGOTIPO FROM KOLVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1"_s) && leitura.next());
+    const QVariant logotipo = leitura.value(0);
+    leitura.finish();
+    struct Restaura {
+        QSqlDatabase db;
+        QVariant logotipo;
+        ~Restaura()
+        {
+            kolva::test::adminExec(db, u"UPDATE KOLVA_FIS.EMPRESA SET LOGOTIPO = ? WHERE CODIGO_EMPRESA = 1"_s,
+                                   {logotipo});
+        }
+    } restaura{admin, logotipo};
+
+    auto janela = formulario(ensaio());
+    QCOMPARE(itensDe(*janela->geraDocumento(), u"ppImage1"_s, 0).size(), size_t(1));
+    // The company loses its logo: the same window keeps the one it loaded, a new one has none.
+    kolva::test::adminExec(admin, u"UPDATE KOLVA_FIS.EMPRESA SET LOGOTIPO = NULL WHERE CODIGO_EMPRESA = 1"_s);
+    QCOMPARE(itensDe(*janela->geraDocumento(), u"ppImage1"_s, 0).size(), size_t(1));
+    QCOMPARE(itensDe(*formulario(ensaio())->geraDocumento(), u"ppImage1"_s, 0).size(), size_t(0));
+}
+
 void tst_R10Relatorio::dataDeEmissao_data()
 {
     QTest::addColumn<double>("linha");
@@ -779,18 +807,21 @@ void tst_R10Relatorio::visualizaNaPrevia()
 
     QPointer<kolva::forms::TCF_Preview7> previa;
     int paginasNaPrevia = -1;
+    bool miniaturas = false;
     QuandoModal olha([&](QWidget *janelaModal) {
         auto *p = qobject_cast<kolva::forms::TCF_Preview7 *>(janelaModal);
         if (!p || !p->executed() || p->ppViewer1->isProducing())
             return false;
         previa = p;
         paginasNaPrevia = p->ppViewer1->pageCount();
+        miniaturas = p->showThumbnails();
         p->B_Sair->click();
         return true;
     });
     janela.B_Visualiza->click();
     QVERIFY(olha.executou());
     QCOMPARE(paginasNaPrevia, esperadas);
+    QVERIFY(miniaturas);
     QVERIFY(!janela.botaoClicado());
     // The run releases its preview window.
     QTRY_VERIFY(!previa);

@@ -214,11 +214,17 @@ KOLVA_STATEMENT(legendaAnomalias,
     u" GROUP BY MD.CODIGO, MD.DESCRICAO\n"
     u" ORDER BY MD.CODIGO"_s)
 
+// The legend keys' rows, written while the report prints; no program tag.
+KOLVA_STATEMENT(insereQtde,
+    u"INSERT INTO KOLVA.CLAUSULA_IN ( CHAVE , CARACTER, NUMERO)\n"
+    u"VALUES ( :CHAVE , :HABILITACAO, :QTDE )"_s)
+
 #undef KOLVA_STATEMENT
 
 QList<SqlTemplate> all()
 {
-    return {relatorio(), anomalias(), relatorioItem(), total(), lotes(), legenda(), legendaAnomalias()};
+    return {relatorio(), anomalias(), relatorioItem(), total(), lotes(), legenda(), legendaAnomalias(),
+            insereQtde()};
 }
 
 } // namespace kolva::reports::r10::statements

@@ -19,6 +19,7 @@ const SqlTemplate &total();             // half carcasses per status in one open
 const SqlTemplate &lotes();             // the lots present in one opening
 const SqlTemplate &legenda();           // accepted pH ranges of the habilitações present
 const SqlTemplate &legendaAnomalias();  // disqualification reasons of the run (key 6)
+const SqlTemplate &insereQtde();        // one IN-list row: CHAVE, text HABILITACAO, quantity QTDE
 
 QList<SqlTemplate> all();
 

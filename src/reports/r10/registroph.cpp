@@ -124,8 +124,10 @@ TF_RMapaRegistroPHV6::TF_RMapaRegistroPHV6(QWidget *parent)
     rel.setHandler(u"ppDetailBand5BeforePrint"_s, [this] { ppDetailBand5BeforePrint(); });
     rel.setHandler(u"ppSummaryBand2BeforePrint"_s, [this] { ppSummaryBand2BeforePrint(); });
     rel.setHandler(u"ppSummaryBand1BeforePrint"_s, [this] { ppSummaryBand1BeforePrint(); });
-    // Printing to a file writes a PDF, offered as Report.pdf in the user's documents.
+    // Printing to a file writes a PDF, offered as Report.pdf in the user's documents; the
+    // preview shows the pages as thumbnails too.
     rel.setDefaultPrintFile(forms::defaultPdfFile());
+    rel.setProperty("showThumbnails", true);
 
     // Both commands run the same handler; it tells them apart by the sender.
     setEventoVisualizaFilho([this](QObject *sender) { B_VisualizaClick(sender); });
@@ -335,8 +337,7 @@ void TF_RMapaRegistroPHV6::CarregaResumoAnomalias()
 
 void TF_RMapaRegistroPHV6::InsereClausulaInQtde(int chave, const QString &texto, double qtde)
 {
-    Query insere(nullptr, u"INSERT INTO KOLVA.CLAUSULA_IN ( CHAVE , CARACTER, NUMERO)\n"
-                          u"VALUES ( :CHAVE , :HABILITACAO, :QTDE )"_s);
+    Query insere(nullptr, q::insereQtde().text);
     insere.setParam(u"CHAVE"_s, chave);
     insere.setParam(u"HABILITACAO"_s, texto);
     insere.setParam(u"QTDE"_s, qtde);
