@@ -40,13 +40,11 @@
 
 #include <algorithm>
 #include <functional>
-#include <map>
 
 using namespace kolva::reports::r10;
 using namespace kolva::session;
 using namespace Qt::StringLiterals;
 using kolva::report::Document;
-using kolva::report::ItemKind;
 using kolva::report::PageItem;
 
 namespace {
@@ -961,9 +959,10 @@ void tst_R10Relatorio::gerarPdfSemJanela()
     const QString arquivo = pasta.filePath(u"r10.pdf"_s);
     gerarPdf(ensaio(), arquivo);
     QCOMPARE(paginasPdf(arquivo), 3);
-    QVERIFY(QApplication::topLevelWidgets().isEmpty()
-            || std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
-                            [](QWidget *w) { return qobject_cast<TF_RMapaRegistroPHV6 *>(w) != nullptr; }));
+    // The hidden window is gone with the call.
+    const QWidgetList janelas = QApplication::topLevelWidgets();
+    QVERIFY(std::none_of(janelas.begin(), janelas.end(),
+                         [](QWidget *w) { return qobject_cast<TF_RMapaRegistroPHV6 *>(w) != nullptr; }));
 
     // Failures leave as the library's exception, with nothing written.
     auto falha = [&](const Parametros &p) -> QString {
