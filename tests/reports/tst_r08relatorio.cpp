@@ -695,14 +695,17 @@ void tst_R08Relatorio::pdfSemJanela()
         if (engine == u"postgresql"_s && !test::postgresAvailable())
             continue;
         Sessao sessao(engine, 1);
-        const QString arquivo = pastaCapturas() + u"/r08-%1-linha1.pdf"_s.arg(engine);
-        QFile::remove(arquivo);
-        Parametros p = parametros(1, dataAmostra);
-        p.assinaturas = true;
-        QVERIFY(gerarPdf(p, arquivo));
-        QFile pdf(arquivo);
-        QVERIFY(pdf.open(QIODevice::ReadOnly));
-        QVERIFY(pdf.read(5) == "%PDF-");
+        // The sample plant's three lines, kept beside the build to be looked at.
+        for (int linha : {1, 2, 3}) {
+            const QString arquivo = pastaCapturas() + u"/r08-%1-linha%2.pdf"_s.arg(engine).arg(linha);
+            QFile::remove(arquivo);
+            Parametros p = parametros(linha, dataAmostra);
+            p.assinaturas = true;
+            QVERIFY(gerarPdf(p, arquivo));
+            QFile pdf(arquivo);
+            QVERIFY(pdf.open(QIODevice::ReadOnly));
+            QVERIFY(pdf.read(5) == "%PDF-");
+        }
         // Nothing to report: no file, no message box.
         const QString vazio = pastaCapturas() + u"/vazio.pdf"_s;
         QVERIFY(!gerarPdf(parametros(1, dataAmostra.addDays(-1)), vazio));
