@@ -1,6 +1,7 @@
 // Report R10 end to end: the form's run and print-time handlers over a small purpose-built
-// slaughter day (r10_fixture.sql) and over the sample plant, read back from the page model;
-// the window's commands, its failures, the launch and the headless PDF.
+// slaughter day (r10_fixture.sql) and over the sample day beside it, in a plant of the tests'
+// own, read back from the page model; the window's commands, its failures, the launch and the
+// headless PDF.
 
 #include <itensdelimitados.h>
 #include <registroph.h>
@@ -16,6 +17,9 @@
 #include <report/report.h>
 #include <report/viewer.h>
 
+#include <embedded.h>
+#include <generator.h>
+#include <plantateste.h>
 #include <testdb.h>
 
 #include <QAbstractButton>
@@ -33,6 +37,8 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -53,15 +59,91 @@ constexpr double linhaEnsaio = 900001;
 const QDate dataEnsaio(2026, 11, 20);
 const QDate dataAmostra(2026, 11, 10);
 
-// A session logged in as the engine's application user; while it lives it is Global_Library.
+const QString nomePlanta = u"kolva_r10_casos"_s;
+
+QTemporaryDir &pastaSqlite()
+{
+    static QTemporaryDir pasta;
+    return pasta;
+}
+
+// The sample plant with R10's small day beside it (r10_fixture.sql), in a database of its own
+// on each engine: an embedded plant in a temporary folder, a scratch database on the throwaway
+// PostgreSQL server. The tests may change it without disturbing what other test programs read.
+QString servidorDaPlanta(const QString &engine)
+{
+    static QHash<QString, QString> servidores;
+    if (servidores.contains(engine))
+        return servidores.value(engine);
+    auto carrega = [](QSqlDatabase &db) {
+        kolva::embedded::generateSamplePlant(db);
+        QSqlQuery consulta(db);
+        const QString roteiro = kolva::embedded::teste::resourceText(u":/r10/r10_fixture.sql"_s);
+        for (const QString &comando : kolva::embedded::teste::statements(roteiro))
+            if (!consulta.exec(comando))
+                qFatal("%s: %s", qPrintable(comando), qPrintable(consulta.lastError().text()));
+    };
+    QString servidor;
+    if (engine == u"sqlite"_s) {
+        const QString pasta = pastaSqlite().filePath(u"planta"_s);
+        kolva::embedded::createPlant(pasta);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"r10_carga"_s);
+            db.setDatabaseName(u":memory:"_s);
+            if (!db.open())
+                qFatal("SQLite");
+            kolva::embedded::prepareSession(db, pasta, u"KOLVA"_s);
+            carrega(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"r10_carga"_s);
+        servidor = u"sqlite:"_s + pasta;
+    } else {
+        const QString erro = kolva::embedded::teste::recreatePgDatabase(nomePlanta);
+        if (!erro.isEmpty())
+            qFatal("%s", qPrintable(erro));
+        {
+            QSqlDatabase db = kolva::embedded::teste::pgSuperuser(u"r10_carga"_s, nomePlanta);
+            carrega(db);
+            db.close();
+        }
+        kolva::embedded::teste::closeConnection(u"r10_carga"_s);
+        const auto *env = kolva::embedded::teste::pgEnv();
+        servidor = u"postgresql://%1:%2/%3"_s.arg(env->host).arg(env->port).arg(nomePlanta);
+    }
+    servidores.insert(engine, servidor);
+    return servidor;
+}
+
+// A connection with full rights on the plant, for changing it in a test.
+QSqlDatabase administrador(const QString &engine)
+{
+    const QString conexao = u"r10_admin_"_s + engine;
+    if (QSqlDatabase::contains(conexao))
+        return QSqlDatabase::database(conexao);
+    const QString servidor = servidorDaPlanta(engine);
+    if (engine == u"sqlite"_s) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, conexao);
+        db.setDatabaseName(u":memory:"_s);
+        if (!db.open())
+            qFatal("SQLite");
+        kolva::embedded::prepareSession(db, servidor.mid(7), u"KOLVA"_s);
+        return db;
+    }
+    return kolva::embedded::teste::pgSuperuser(conexao, nomePlanta);
+}
+
+// A session on the plant, logged in as the engine's application user with company 1; while it
+// lives it is Global_Library.
 class Sessao
 {
 public:
     explicit Sessao(const QString &engine)
         : m_sessao(std::make_unique<TGlobal_Library>(nullptr, u"r10_relatorio_"_s + engine))
     {
-        m_sessao->setConnectionText(
-            ParameterText(kolva::test::connectionText(engine, u"DEFAULT COMPANY=1"_s)));
+        m_sessao->setConnectionText(ParameterText(
+            u"SERVER NAME=%1\r\nUSER NAME=%2\r\nPASSWORD=%3\r\nDEFAULT COMPANY=1\r\n"_s.arg(
+                servidorDaPlanta(engine), kolva::test::appUser(engine), kolva::test::appPassword(engine))));
         m_sessao->open();
         Global_Library = m_sessao.get();
     }
@@ -70,59 +152,6 @@ public:
 
 private:
     std::unique_ptr<TGlobal_Library> m_sessao;
-};
-
-// The fixture's rows, newest first, by the id ranges they use.
-const QStringList &limpezaFixture()
-{
-    static const QStringList comandos = {
-        u"DELETE FROM KOLVA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM WHERE ID_HISTORICO_ABERTURA_CAMARA_ITEM >= 900000"_s,
-        u"DELETE FROM KOLVA_PEC.HISTORICO_ABERTURA_CAMARA WHERE ID_HISTORICO_ABERTURA_CAMARA >= 900000"_s,
-        u"DELETE FROM KOLVA_PEC.HISTORICO_ANOMALIA WHERE ID_HISTORICO_ANOMALIA >= 900000"_s,
-        u"DELETE FROM KOLVA_PEC.REGISTRO_ABATE_CONFORMIDADE WHERE ID_REGISTRO_ABATE >= 900000"_s,
-        u"DELETE FROM KOLVA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE >= 900000"_s,
-        u"DELETE FROM KOLVA_PEC.DIA WHERE ID_DIA >= 900000"_s,
-        u"DELETE FROM KOLVA_PEC.TIPIFICACAO_GADO WHERE ID_TIPIFICACAO_GADO >= 900000"_s,
-        u"DELETE FROM KOLVA_PEC.LOTE_ABATE WHERE ID_LOTE_ABATE >= 900000"_s,
-        u"DELETE FROM KOLVA_PEC.ORDEM_COMPRA_GADO WHERE ID_ORDEM_COMPRA_GADO >= 900000"_s,
-        u"DELETE FROM KOLVA_MAT.CAMARA WHERE ID_CAMARA >= 900000"_s,
-        u"DELETE FROM KOLVA_PCP.LINHA_PRODUCAO WHERE ID_LINHA_PRODUCAO >= 900000"_s,
-    };
-    return comandos;
-}
-
-// Writes the fixture beside the sample plant; removed again when the object goes.
-class Fixture
-{
-public:
-    explicit Fixture(const QString &engine)
-        : m_db(kolva::test::adminConnection(engine, u"r10"_s))
-    {
-        remove();
-        QFile arquivo(u":/r10/r10_fixture.sql"_s);
-        if (!arquivo.open(QIODevice::ReadOnly))
-            qFatal("fixture r10_fixture.sql missing");
-        QString comando;
-        for (const QString &linha : QString::fromUtf8(arquivo.readAll()).split(u'\n')) {
-            if (linha.trimmed().startsWith(u"--"_s) || linha.trimmed().isEmpty())
-                continue;
-            comando += linha + u'\n';
-            if (linha.trimmed().endsWith(u';')) {
-                comando.chop(2);
-                kolva::test::adminExec(m_db, comando);
-                comando.clear();
-            }
-        }
-    }
-    ~Fixture() { remove(); }
-
-private:
-    void remove()
-    {
-        for (const QString &comando : limpezaFixture())
-            kolva::test::adminExec(m_db, comando);
-    }
-    QSqlDatabase m_db;
 };
 
 Parametros ensaio(int situacao = 2)
@@ -309,8 +338,10 @@ private Q_SLOTS:
 
 void tst_R10Relatorio::initTestCase()
 {
-    // The sample plant of this process exists before any fixture is written beside it.
-    kolva::test::sqlitePlantFolder();
+    // Made once, before any window needs them.
+    servidorDaPlanta(u"sqlite"_s);
+    if (kolva::test::postgresAvailable())
+        servidorDaPlanta(u"postgresql"_s);
 }
 
 void tst_R10Relatorio::cleanup()
@@ -383,7 +414,6 @@ void tst_R10Relatorio::situacao()
     QFETCH(QStringList, esperado);
     KOLVA_REQUIRE_ENGINE(engine);
     Sessao sessao(engine);
-    Fixture fixture(engine);
     auto janela = formulario(ensaio(situacao));
     const auto doc = janela->geraDocumento();
     QCOMPARE(paginas(*doc), esperado);
@@ -437,7 +467,6 @@ void tst_R10Relatorio::filtros()
     QFETCH(QStringList, habilitacoes);
     KOLVA_REQUIRE_ENGINE(engine);
     Sessao sessao(engine);
-    Fixture fixture(engine);
     auto janela = formulario(parametros);
     const auto doc = janela->geraDocumento();
     QCOMPARE(paginas(*doc), esperado);
@@ -468,7 +497,6 @@ void tst_R10Relatorio::contagensDaCamara()
     QFETCH(QString, engine);
     KOLVA_REQUIRE_ENGINE(engine);
     Sessao sessao(engine);
-    Fixture fixture(engine);
     auto janela = formulario(ensaio());
     const auto doc = janela->geraDocumento();
     QCOMPARE(doc->pageCount(), 3);
@@ -535,7 +563,6 @@ void tst_R10Relatorio::resumoDesclassificacoes()
     QFETCH(QString, total);
     KOLVA_REQUIRE_ENGINE(engine);
     Sessao sessao(engine);
-    Fixture fixture(engine);
     auto janela = formulario(ensaio(situacao));
     const auto doc = janela->geraDocumento();
     QCOMPARE(chave(5), chave5);
@@ -603,7 +630,6 @@ void tst_R10Relatorio::legendaPelaMaturacao()
     QFETCH(QStringList, legendas);
     KOLVA_REQUIRE_ENGINE(engine);
     Sessao sessao(engine);
-    Fixture fixture(engine);
     auto janela = formulario(ensaio(situacao));
     const auto doc = janela->geraDocumento();
     QStringList lista;
@@ -670,7 +696,6 @@ void tst_R10Relatorio::colunasDosLotes()
 {
     // Nine lots: seven across, then the next row from the left.
     Sessao sessao(u"sqlite"_s);
-    Fixture fixture(u"sqlite"_s);
     auto janela = formulario(ensaio());
     kolva::report::MemoryPipeline lotes({u"LOTE"_s}, {});
     for (int lote = 11; lote <= 19; ++lote)
@@ -691,8 +716,7 @@ void tst_R10Relatorio::colunasDosLotes()
 void tst_R10Relatorio::logotipoUmaVezPorJanela()
 {
     Sessao sessao(u"sqlite"_s);
-    Fixture fixture(u"sqlite"_s);
-    QSqlDatabase admin = kolva::test::adminConnection(u"sqlite"_s, u"r10"_s);
+    QSqlDatabase admin = administrador(u"sqlite"_s);
     QSqlQuery leitura(admin);
     QVERIFY(leitura.exec(u"SELECT LOGOTIPO FROM KOLVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1"_s) && leitura.next());
     const QVariant logotipo = leitura.value(0);
@@ -796,7 +820,6 @@ void tst_R10Relatorio::aberturaModal()
 void tst_R10Relatorio::visualizaNaPrevia()
 {
     Sessao sessao(u"sqlite"_s);
-    Fixture fixture(u"sqlite"_s);
     TF_RMapaRegistroPHV6 janela;
     janela.show();
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
@@ -829,7 +852,6 @@ void tst_R10Relatorio::visualizaNaPrevia()
 void tst_R10Relatorio::imprimeComDialogo()
 {
     Sessao sessao(u"sqlite"_s);
-    Fixture fixture(u"sqlite"_s);
     QTemporaryDir pasta;
     const QString arquivo = pasta.filePath(u"r10.pdf"_s);
     TF_RMapaRegistroPHV6 janela;
@@ -858,7 +880,6 @@ void tst_R10Relatorio::imprimeComDialogo()
 void tst_R10Relatorio::loteInvalidoNaoImprime()
 {
     Sessao sessao(u"sqlite"_s);
-    Fixture fixture(u"sqlite"_s);
     TF_RMapaRegistroPHV6 janela;
     janela.show();
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
@@ -907,10 +928,9 @@ void tst_R10Relatorio::loteInvalidoNaoImprime()
 void tst_R10Relatorio::erroDoBancoNaProducao()
 {
     Sessao sessao(u"sqlite"_s);
-    Fixture fixture(u"sqlite"_s);
     // The item list's statement reads the typings: without that table the first chamber
     // opening's handler fails, after the run itself has read the openings.
-    QSqlDatabase admin = kolva::test::adminConnection(u"sqlite"_s, u"r10"_s);
+    QSqlDatabase admin = administrador(u"sqlite"_s);
     kolva::test::adminExec(admin, u"ALTER TABLE KOLVA_PEC.TIPIFICACAO_GADO RENAME TO TIPIFICACAO_GADO_R10"_s);
     struct Restaura {
         QSqlDatabase db;
@@ -954,7 +974,6 @@ void tst_R10Relatorio::erroDoBancoNaProducao()
 void tst_R10Relatorio::gerarPdfSemJanela()
 {
     Sessao sessao(u"sqlite"_s);
-    Fixture fixture(u"sqlite"_s);
     QTemporaryDir pasta;
     const QString arquivo = pasta.filePath(u"r10.pdf"_s);
     gerarPdf(ensaio(), arquivo);
