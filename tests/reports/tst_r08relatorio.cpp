@@ -4,7 +4,7 @@
 
 #include "r08planta.h"
 
-#include <itens.h>
+#include <itensdelimitados.h>
 #include <mapeamentocamara.h>
 
 #include <clientdataset.h>
@@ -207,7 +207,7 @@ void tst_R08Relatorio::itensDelimitados()
 {
     QFETCH(QString, texto);
     QFETCH(QStringList, itens);
-    QCOMPARE(reports::r08::itensDelimitados(texto), itens);
+    QCOMPARE(reports::itensDelimitados(texto), itens);
 }
 
 void tst_R08Relatorio::continuacaoSemRepetirNemPular()

@@ -380,7 +380,7 @@ void tst_R10Relatorio::itensDelimitados()
 {
     QFETCH(QString, texto);
     QFETCH(QStringList, itens);
-    QCOMPARE(kolva::reports::r10::itensDelimitados(texto), itens);
+    QCOMPARE(kolva::reports::itensDelimitados(texto), itens);
 }
 
 void tst_R10Relatorio::situacao_data()

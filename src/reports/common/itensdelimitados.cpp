@@ -1,6 +1,6 @@
 #include "itensdelimitados.h"
 
-namespace kolva::reports::r10 {
+namespace kolva::reports {
 
 namespace {
 
@@ -62,4 +62,4 @@ QStringList itensDelimitados(const QString &texto)
     return itens;
 }
 
-} // namespace kolva::reports::r10
+} // namespace kolva::reports

@@ -1,12 +1,12 @@
-// The pH disqualification codes of a half carcass come as one delimited text; the summary of
-// disqualification reasons counts them item by item, read the way the plant's programs read a
-// comma-delimited list.
+// The lists a report carries in one text (anomaly codes, conforme-para codes, pH
+// disqualification codes) split into items the way the plant's programs read a comma-delimited
+// list; the legends and summaries count and look up item by item.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
-namespace kolva::reports::r10 {
+namespace kolva::reports {
 
 // A comma or a run of blanks (a space or any control character) ends an item; blanks next to a
 // comma make one break with it, blanks at the start and at the end are skipped. Two commas in a
@@ -15,4 +15,4 @@ namespace kolva::reports::r10 {
 // and loses its quotes; a doubled quote inside stands for one.
 QStringList itensDelimitados(const QString &texto);
 
-} // namespace kolva::reports::r10
+} // namespace kolva::reports
