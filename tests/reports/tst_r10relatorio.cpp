@@ -875,6 +875,19 @@ void tst_R10Relatorio::imprimeComDialogo()
     QCOMPARE(paginasPdf(arquivo), 3);
     QVERIFY(!janela.botaoClicado());
     janela.close();
+
+    // The headless path (kolva-relatorio) prints the same pages for the same filters.
+    const QString semJanela = pasta.filePath(u"r10-sem-janela.pdf"_s);
+    gerarPdf(ensaio(), semJanela);
+    auto texto = [](const QString &pdf) {
+        QProcess p;
+        p.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString impresso = texto(arquivo);
+    QVERIFY(impresso.contains(u"Registro de pH"_s));
+    QCOMPARE(texto(semJanela), impresso);
 }
 
 void tst_R10Relatorio::loteInvalidoNaoImprime()
