@@ -1,6 +1,6 @@
 #include "mapeamentocamara.h"
 
-#include "itens.h"
+#include <itensdelimitados.h>
 #include "r08queries.h"
 
 #include <datasetpipeline.h>
@@ -361,7 +361,7 @@ void TF_RMapeamentoCamaraResfriamentoV6::CarregaLegendasResumo()
                                   resumo.fieldByName(u"CLASSIFICACAO_RASTREABILIDADE"_s).toString());
         const QVariant anomalias = resumo.fieldByName(u"ANOMALIAS"_s);
         if (!anomalias.isNull()) {
-            for (const QString &item : itensDelimitados(anomalias.toString())) {
+            for (const QString &item : reports::itensDelimitados(anomalias.toString())) {
                 // An item that is not a number, or whose row cannot be written, adds nothing.
                 try {
                     session::InsereClausulaIn(chaveLegendaAnomalias,
@@ -372,7 +372,7 @@ void TF_RMapeamentoCamaraResfriamentoV6::CarregaLegendasResumo()
         }
         const QVariant status = resumo.fieldByName(u"STATUS"_s);
         if (!status.isNull()) {
-            for (const QString &item : itensDelimitados(status.toString())) {
+            for (const QString &item : reports::itensDelimitados(status.toString())) {
                 try {
                     session::InsereClausulaIn(chaveLegendaConformePara, item);
                 } catch (const std::exception &) {

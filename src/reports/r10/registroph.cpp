@@ -1,6 +1,6 @@
 #include "registroph.h"
 
-#include "itensdelimitados.h"
+#include <itensdelimitados.h>
 #include "r10queries.h"
 
 #include <datasetpipeline.h>
@@ -325,7 +325,7 @@ void TF_RMapaRegistroPHV6::CarregaResumoAnomalias()
         const QVariant codigos = meiasCarcacas.fieldByName(u"ANOMALIAS"_s);
         if (codigos.isNull())
             continue;
-        for (const QString &codigo : itensDelimitados(codigos.toString())) {
+        for (const QString &codigo : reports::itensDelimitados(codigos.toString())) {
             // A code that cannot be written is left out of the summary; the next one follows.
             try {
                 InsereClausulaInQtde(chaveCodigosDesclassificacao, codigo, 1);
