@@ -30,7 +30,7 @@ QPaintDevice *referenceDevice()
 }
 
 struct Measure {
-    FontSpec spec;
+    FontSpec fontSpec;
     QFont font;
     std::unique_ptr<QFontMetricsF> metrics;
     double lineHeight = 0;
@@ -43,14 +43,14 @@ std::vector<std::unique_ptr<Measure>> &cache()
     return c;
 }
 
-Measure &measure(const FontSpec &spec)
+Measure &measure(const FontSpec &fontSpec)
 {
     for (const auto &m : cache())
-        if (m->spec == spec)
+        if (m->fontSpec == fontSpec)
             return *m;
     auto m = std::make_unique<Measure>();
-    m->spec = spec;
-    m->font = makeFont(spec);
+    m->fontSpec = fontSpec;
+    m->font = makeFont(fontSpec);
     m->metrics = std::make_unique<QFontMetricsF>(m->font, referenceDevice());
     m->lineHeight = m->metrics->height() * MmPerReferencePixel;
     for (int c = 0; c < 256; ++c)
@@ -92,35 +92,35 @@ QString resolvedFamily(const QString &family)
     return result;
 }
 
-QFont makeFont(const FontSpec &spec)
+QFont makeFont(const FontSpec &fontSpec)
 {
-    QFont font(resolvedFamily(spec.family));
-    font.setPointSizeF(spec.size);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
+    QFont font(resolvedFamily(fontSpec.family));
+    font.setPointSizeF(fontSpec.size);
+    font.setBold(fontSpec.bold);
+    font.setItalic(fontSpec.italic);
+    font.setUnderline(fontSpec.underline);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
     return font;
 }
 
-double lineHeightMm(const FontSpec &spec)
+double lineHeightMm(const FontSpec &fontSpec)
 {
-    return measure(spec).lineHeight;
+    return measure(fontSpec).lineHeight;
 }
 
-double textWidthMm(const FontSpec &spec, QStringView text)
+double textWidthMm(const FontSpec &fontSpec, QStringView text)
 {
-    Measure &m = measure(spec);
+    Measure &m = measure(fontSpec);
     double w = 0;
     for (const QChar c : text)
         w += advance(m, c);
     return w;
 }
 
-QStringList wrapAnywhere(const FontSpec &spec, const QString &text, double widthMm)
+QStringList wrapAnywhere(const FontSpec &fontSpec, const QString &text, double widthMm)
 {
-    Measure &m = measure(spec);
+    Measure &m = measure(fontSpec);
     QStringList lines;
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (QString paragraph : paragraphs) {

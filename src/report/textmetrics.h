@@ -15,14 +15,14 @@ namespace kolva::report {
 // when Arial itself is not installed).
 QString resolvedFamily(const QString &family);
 
-QFont makeFont(const FontSpec &spec);
+QFont makeFont(const FontSpec &fontSpec);
 
 // Height of one text line and the width of a text, in millimetres.
-double lineHeightMm(const FontSpec &spec);
-double textWidthMm(const FontSpec &spec, QStringView text);
+double lineHeightMm(const FontSpec &fontSpec);
+double textWidthMm(const FontSpec &fontSpec, QStringView text);
 
 // Breaks a text into lines no wider than width: at every line feed, and otherwise at any
 // character (at least one character per line).
-QStringList wrapAnywhere(const FontSpec &spec, const QString &text, double widthMm);
+QStringList wrapAnywhere(const FontSpec &fontSpec, const QString &text, double widthMm);
 
 } // namespace kolva::report
