@@ -9,11 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QThread>
 #include <QStringEncoder>
 #include <QUrl>
 #include <QUrlQuery>
@@ -59,6 +61,8 @@ struct TGlobal_Library::Private
     bool lost = false;
     // The company of the last SetEmpresa, which a recovered session takes up again.
     std::optional<double> chosenCompany;
+    Contadores contadores;
+    int atrasoMs = 0;
 
     // A database message never carries the password, even if a driver echoes it.
     QString scrub(QString text) const
@@ -306,6 +310,12 @@ QSqlQuery TGlobal_Library::execute(const QString &oracleSql, const QVariantMap &
         return query;
     if (!db.isOpen())
         raise(u"A conexão com o banco de dados não está aberta."_s);
+    ++d->contadores.comandos;
+    if (oracleSql.trimmed().startsWith(u"INSERT"_s, Qt::CaseInsensitive)
+        && oracleSql.contains(u"CLAUSULA_IN"_s, Qt::CaseInsensitive))
+        ++d->contadores.linhasClausulaIn;
+    if (d->atrasoMs > 0)
+        QThread::msleep(d->atrasoMs);
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     bool ok;
@@ -333,6 +343,73 @@ QSqlQuery TGlobal_Library::execute(const QString &oracleSql, const QVariantMap &
     }
     return query;
 }
+
+bool TGlobal_Library::executeEmTransacao(const QList<std::pair<QString, QVariantMap>> &comandos)
+{
+    if (comandos.isEmpty())
+        return true;
+    if (d->lost)
+        recover();
+    QSqlDatabase db = DBXConnection();
+    if (!db.isOpen())
+        raise(u"A conexão com o banco de dados não está aberta."_s);
+    const auto idaEVolta = [this] {
+        ++d->contadores.comandos;
+        if (d->atrasoMs > 0)
+            QThread::msleep(d->atrasoMs);
+    };
+    idaEVolta();
+    if (!db.transaction())
+        raise(d->scrub(db.lastError().text().trimmed()));
+    // One prepared statement per distinct text, reused for every row that has it.
+    QHash<QString, QSqlQuery> preparados;
+    bool ok = true;
+    for (const auto &[oracleSql, params] : comandos) {
+        auto it = preparados.find(oracleSql);
+        if (it == preparados.end()) {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            ok = query.prepare(d->dialect.render(oracleSql));
+            if (!ok)
+                break;
+            it = preparados.insert(oracleSql, query);
+        }
+        idaEVolta();
+        if (oracleSql.trimmed().startsWith(u"INSERT"_s, Qt::CaseInsensitive)
+            && oracleSql.contains(u"CLAUSULA_IN"_s, Qt::CaseInsensitive))
+            ++d->contadores.linhasClausulaIn;
+        for (auto p = params.cbegin(); p != params.cend(); ++p)
+            it->bindValue(u':' + p.key(), d->dialect.bindValue(p.value()));
+        ok = it->exec();
+        if (!ok)
+            break;
+    }
+    idaEVolta();
+    if (!ok) {
+        db.rollback();
+        // Freed only now: an aborted transaction refuses even that.
+        preparados.clear();
+        if (d->dialect.engine() != Engine::Sqlite && !probe()) {
+            d->lost = true;
+            raise(u"A conexão com o banco de dados foi perdida."_s);
+        }
+        return false;
+    }
+    const bool gravou = db.commit();
+    preparados.clear();
+    if (!gravou) {
+        const QString texto = d->scrub(db.lastError().text().trimmed());
+        db.rollback();
+        raise(texto);
+    }
+    return true;
+}
+
+TGlobal_Library::Contadores TGlobal_Library::contadores() const { return d->contadores; }
+
+void TGlobal_Library::zeraContadores() { d->contadores = {}; }
+
+void TGlobal_Library::setAtrasoPorComando(int milissegundos) { d->atrasoMs = qMax(0, milissegundos); }
 
 void TGlobal_Library::setLogFolder(const QString &folder) { d->logFolder = folder; }
 

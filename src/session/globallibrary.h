@@ -8,10 +8,12 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QList>
 #include <QVariantMap>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace kolva::session {
 
@@ -63,6 +65,24 @@ public:
     // Runs one statement (given in its Oracle form) with named parameters on this session and
     // returns the executed, forward-only query. Database errors raise kolva::Erro.
     QSqlQuery execute(const QString &oracleSql, const QVariantMap &params = {});
+
+    // Runs the statements in order inside one transaction, each distinct text prepared once.
+    // Returns false when one is refused: the transaction is rolled back and nothing is kept.
+    // Failures to begin or commit, and a lost server, raise kolva::Erro as execute() does.
+    bool executeEmTransacao(const QList<std::pair<QString, QVariantMap>> &comandos);
+
+    // What execute() sent since the last reset: every statement, and among them the inserts into
+    // the IN-list table. Read by the benchmarks to see round trips grow with groups or rows.
+    struct Contadores
+    {
+        qint64 comandos = 0;
+        qint64 linhasClausulaIn = 0;
+    };
+    Contadores contadores() const;
+    void zeraContadores();
+    // A pause before every statement, standing in for a network round trip (benchmarks only; 0
+    // by default).
+    void setAtrasoPorComando(int milissegundos);
 
     // The day log's folder and clock, replaceable so the log can be checked.
     void setLogFolder(const QString &folder);

@@ -87,7 +87,10 @@ ClausulaInColumn clausulaInColumn(const QVariant &valor)
     }
 }
 
-void InsereClausulaIn(int chave, const QVariant &valor, TGlobal_Library *session)
+namespace {
+
+// The statement and parameters of one IN-list row; raises for a kind the table cannot hold.
+std::pair<QString, QVariantMap> linhaClausulaIn(int chave, const QVariant &valor)
 {
     const QVariant copia = valor;
     const SqlTemplate *statement = nullptr;
@@ -112,7 +115,51 @@ void InsereClausulaIn(int chave, const QVariant &valor, TGlobal_Library *session
         dados = dados.toInt();
     else if (dados.typeId() == QMetaType::Float)
         dados = dados.toDouble();
-    sessionOf(session).execute(statement->text, {{u"CHAVE"_s, chave}, {u"DADOS"_s, dados}});
+    return {statement->text, {{u"CHAVE"_s, chave}, {u"DADOS"_s, dados}}};
+}
+
+} // namespace
+
+void InsereClausulaIn(int chave, const QVariant &valor, TGlobal_Library *session)
+{
+    const auto [sql, params] = linhaClausulaIn(chave, valor);
+    sessionOf(session).execute(sql, params);
+}
+
+LoteClausulaIn::LoteClausulaIn(TGlobal_Library *session)
+    : m_session(session)
+{
+}
+
+void LoteClausulaIn::insere(int chave, const QVariant &valor, bool toleraErro)
+{
+    auto [sql, params] = linhaClausulaIn(chave, valor);
+    m_linhas.append({std::move(sql), std::move(params), toleraErro});
+}
+
+void LoteClausulaIn::adiciona(const QString &oracleSql, const QVariantMap &params, bool toleraErro)
+{
+    m_linhas.append({oracleSql, params, toleraErro});
+}
+
+void LoteClausulaIn::grava()
+{
+    const QList<Linha> linhas = std::exchange(m_linhas, {});
+    TGlobal_Library &s = sessionOf(m_session);
+    QList<std::pair<QString, QVariantMap>> comandos;
+    comandos.reserve(linhas.size());
+    for (const Linha &l : linhas)
+        comandos.append({l.sql, l.params});
+    if (s.executeEmTransacao(comandos))
+        return;
+    for (const Linha &l : linhas) {
+        try {
+            s.execute(l.sql, l.params);
+        } catch (const std::exception &) {
+            if (!l.toleraErro)
+                throw;
+        }
+    }
 }
 
 } // namespace kolva::session

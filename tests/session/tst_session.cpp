@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QPoint>
 #include <QTest>
 
 using namespace kolva::session;
@@ -75,6 +77,10 @@ private Q_SLOTS:
     void insereClausulaIn();
     void inListRowsArePrivate_data();
     void inListRowsArePrivate();
+    void statementCounters_data();
+    void statementCounters();
+    void loteClausulaIn_data();
+    void loteClausulaIn();
     void carregaLogotipo_data();
     void carregaLogotipo();
     void serverClock_data();
@@ -287,6 +293,99 @@ void tst_Session::inListRowsArePrivate()
     LimpaClausulaIn(61, b.get());
     QCOMPARE(single(*b, count).toInt(), 0);
     QCOMPARE(single(*a, count).toInt(), 1);
+}
+
+void tst_Session::statementCounters_data()
+{
+    QTest::addColumn<QString>("engine");
+    addEngineRows();
+}
+
+// The benchmarks read these counters: every statement counts once, IN-list inserts also as rows,
+// a refused statement still counts (it made its round trip), and the pause holds each statement.
+void tst_Session::statementCounters()
+{
+    QFETCH(QString, engine);
+    KOLVA_REQUIRE_ENGINE(engine);
+    auto session = openSession(engine, u"DEFAULT COMPANY=1"_s);
+    session->zeraContadores();
+    QCOMPARE(session->contadores().comandos, 0);
+    LimpaClausulaIn(63, session.get());
+    InsereClausulaIn(63, 1, session.get());
+    InsereClausulaIn(63, u"A"_s, session.get());
+    single(*session, u"SELECT COUNT(*) FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 63"_s);
+    QCOMPARE(errorOf([&] { InsereClausulaIn(63, QVariant::fromValue(QPoint()), session.get()); }),
+             u"Tipo de dado inválido!"_s);
+    QVERIFY(!errorOf([&] { session->execute(u"SELECT * FROM KOLVA.TABELA_QUE_NAO_EXISTE"_s); }).isEmpty());
+    auto c = session->contadores();
+    QCOMPARE(c.comandos, 5);
+    QCOMPARE(c.linhasClausulaIn, 2);
+
+    session->zeraContadores();
+    session->setAtrasoPorComando(40);
+    QElapsedTimer relogio;
+    relogio.start();
+    LimpaClausulaIn(63, session.get());
+    LimpaClausulaIn(63, session.get());
+    QVERIFY(relogio.elapsed() >= 80);
+    session->setAtrasoPorComando(0);
+    c = session->contadores();
+    QCOMPARE(c.comandos, 2);
+    QCOMPARE(c.linhasClausulaIn, 0);
+}
+
+void tst_Session::loteClausulaIn_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("recusada");   // a refused row in the middle
+    QTest::addColumn<bool>("tolerada");   // ... added with toleraErro
+    QTest::addColumn<QString>("erro");    // expected outcome of grava()
+    QTest::addColumn<double>("soma");     // SUM(NUMERO) of the key afterwards
+    for (const QString &engine : kolva::test::engines()) {
+        QTest::newRow(qPrintable(engine + u" all accepted"_s)) << engine << false << false << QString() << 111.0;
+        QTest::newRow(qPrintable(engine + u" refused, tolerated"_s)) << engine << true << true << QString() << 101.0;
+        QTest::newRow(qPrintable(engine + u" refused, raised"_s)) << engine << true << false << u"*"_s << 1.0;
+    }
+}
+
+// Rows written as a batch end as single inserts would have: a refused row undoes the transaction
+// and the rows are written again one by one, so a tolerated refusal only drops that row and any
+// other stops at it with the rows before it kept.
+void tst_Session::loteClausulaIn()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, recusada);
+    QFETCH(bool, tolerada);
+    QFETCH(QString, erro);
+    QFETCH(double, soma);
+    KOLVA_REQUIRE_ENGINE(engine);
+    auto session = openSession(engine, u"DEFAULT COMPANY=1"_s);
+    LimpaClausulaIn(64, session.get());
+    LoteClausulaIn lote(session.get());
+    lote.insere(64, 1);
+    lote.insere(64, u"texto"_s);
+    if (recusada)
+        lote.adiciona(u"INSERT INTO KOLVA.CLAUSULA_IN ( CHAVE , COLUNA_QUE_NAO_EXISTE ) VALUES ( :CHAVE , :DADOS )"_s,
+                      {{u"CHAVE"_s, 64}, {u"DADOS"_s, 5}}, tolerada);
+    else
+        lote.insere(64, 10);
+    lote.insere(64, 100);
+    QCOMPARE(lote.size(), 4);
+    QCOMPARE(errorOf([&] { LoteClausulaIn(session.get()).insere(64, QVariant::fromValue(QPoint())); }),
+             u"Tipo de dado inválido!"_s);
+    session->zeraContadores();
+    const QString message = errorOf([&] { lote.grava(); });
+    const auto contadores = session->contadores();
+    QCOMPARE(message.isEmpty(), erro.isEmpty());
+    QCOMPARE(lote.size(), 0);
+    QCOMPARE(single(*session, u"SELECT SUM(NUMERO) FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 64"_s).toDouble(), soma);
+    QCOMPARE(single(*session, u"SELECT COUNT(CARACTER) FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 64"_s).toInt(), 1);
+    if (!recusada) {
+        // Begin, four rows, commit.
+        QCOMPARE(contadores.comandos, 6);
+        QCOMPARE(contadores.linhasClausulaIn, 4);
+    }
+    LimpaClausulaIn(64, session.get());
 }
 
 void tst_Session::carregaLogotipo_data()
