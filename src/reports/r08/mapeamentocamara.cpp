@@ -356,30 +356,28 @@ void TF_RMapeamentoCamaraResfriamentoV6::CarregaLegendasResumo()
     session::LimpaClausulaIn(chaveLegendaAnomalias);
     session::LimpaClausulaIn(chaveLegendaConformePara);
     ClientDataSet &resumo = d->cds_Resumo;
+    // The rows go in one transaction at the end, one prepared statement per kind of row.
+    session::LoteClausulaIn lote;
     for (resumo.first(); !resumo.eof(); resumo.next()) {
-        session::InsereClausulaIn(chaveLegendaHabilitacoes,
-                                  resumo.fieldByName(u"CLASSIFICACAO_RASTREABILIDADE"_s).toString());
+        lote.insere(chaveLegendaHabilitacoes,
+                    resumo.fieldByName(u"CLASSIFICACAO_RASTREABILIDADE"_s).toString());
         const QVariant anomalias = resumo.fieldByName(u"ANOMALIAS"_s);
         if (!anomalias.isNull()) {
             for (const QString &item : reports::itensDelimitados(anomalias.toString())) {
                 // An item that is not a number, or whose row cannot be written, adds nothing.
                 try {
-                    session::InsereClausulaIn(chaveLegendaAnomalias,
-                                              lookup::TFiltroRelatorio::converteInteiro(item));
+                    lote.insere(chaveLegendaAnomalias, lookup::TFiltroRelatorio::converteInteiro(item), true);
                 } catch (const std::exception &) {
                 }
             }
         }
         const QVariant status = resumo.fieldByName(u"STATUS"_s);
         if (!status.isNull()) {
-            for (const QString &item : reports::itensDelimitados(status.toString())) {
-                try {
-                    session::InsereClausulaIn(chaveLegendaConformePara, item);
-                } catch (const std::exception &) {
-                }
-            }
+            for (const QString &item : reports::itensDelimitados(status.toString()))
+                lote.insere(chaveLegendaConformePara, item, true);
         }
     }
+    lote.grava();
 }
 
 void Ex_F_RMapeamentoCamaraResfriamentoV6(bool modal, QWidget *dono)

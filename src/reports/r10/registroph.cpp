@@ -319,20 +319,22 @@ void TF_RMapaRegistroPHV6::CarregaResumoAnomalias()
     ClientDataSet meiasCarcacas(&anomalias);
     meiasCarcacas.open();
 
+    // The rows go in one transaction at the end: a run has thousands of half carcasses.
+    session::LoteClausulaIn lote;
+    const auto qtde = [](int chave, const QString &texto) {
+        return QVariantMap{{u"CHAVE"_s, chave}, {u"HABILITACAO"_s, texto}, {u"QTDE"_s, 1.0}};
+    };
     for (meiasCarcacas.first(); !meiasCarcacas.eof(); meiasCarcacas.next()) {
-        InsereClausulaInQtde(chaveHabilitacoesDaCorrida,
-                             meiasCarcacas.fieldByName(u"SIGLA"_s).toString(), 1);
+        lote.adiciona(q::insereQtde().text,
+                      qtde(chaveHabilitacoesDaCorrida, meiasCarcacas.fieldByName(u"SIGLA"_s).toString()));
         const QVariant codigos = meiasCarcacas.fieldByName(u"ANOMALIAS"_s);
         if (codigos.isNull())
             continue;
-        for (const QString &codigo : reports::itensDelimitados(codigos.toString())) {
-            // A code that cannot be written is left out of the summary; the next one follows.
-            try {
-                InsereClausulaInQtde(chaveCodigosDesclassificacao, codigo, 1);
-            } catch (const std::exception &) {
-            }
-        }
+        // A code that cannot be written is left out of the summary; the next one follows.
+        for (const QString &codigo : reports::itensDelimitados(codigos.toString()))
+            lote.adiciona(q::insereQtde().text, qtde(chaveCodigosDesclassificacao, codigo), true);
     }
+    lote.grava();
 }
 
 void TF_RMapaRegistroPHV6::InsereClausulaInQtde(int chave, const QString &texto, double qtde)
