@@ -81,6 +81,9 @@ Analise analisar(const QStringList &argumentos)
         } else if (arg == u"--habilitacao"_s) {
             if (!valor(&v))
                 return erro(u"Falta o código de --habilitacao."_s);
+            // The list travels in a text column of 4,000 characters on every server.
+            if (v.size() > 4000)
+                return erro(u"Código de --habilitacao longo demais (%1 caracteres; o máximo é 4000)."_s.arg(v.size()));
             o.habilitacoes << v;
         } else if (arg == u"--lote"_s || arg == u"--camara"_s) {
             bool ok = false;

@@ -195,7 +195,7 @@ void tst_Confiabilidade::hostile_data()
             row(u"r10 habilitação %1"_s.arg(n)) << (r10 + QStringList{u"--habilitacao"_s, code}) << QByteArray() << -1 << QString();
         }
         // Longer than any code column: refused, whichever way, but cleanly.
-        row(u"r10 habilitação of 100000 quotes"_s) << (r10 + QStringList{u"--habilitacao"_s, QString(100000, u'\'')}) << QByteArray() << -2 << QString();
+        row(u"r10 habilitação of 100000 quotes"_s) << (r10 + QStringList{u"--habilitacao"_s, QString(100000, u'\'')}) << QByteArray() << 2 << u"longo demais"_s;
         row(u"r08 10000 habilitações"_s) << (r08 + tenThousand) << QByteArray() << -1 << QString();
         row(u"r10 10000 habilitações"_s) << (r10 + tenThousand) << QByteArray() << -1 << QString();
         row(u"negative lot"_s) << (r10 + QStringList{u"--lote"_s, u"-5"_s}) << QByteArray() << -1 << QString();

@@ -38,6 +38,8 @@ void tst_Opcoes::errors_data()
     QTest::newRow("password refused") << base + u" --senha abc"_s << u"Senhas não são aceitas"_s;
     QTest::newRow("unknown option") << base + u" --cor azul"_s << u"'--cor'"_s;
     QTest::newRow("missing value at end") << base + u" --empresa"_s << u"--empresa"_s;
+    QTest::newRow("code longer than the list column")
+        << base + u" --habilitacao "_s + QString(4001, u'X') << u"longo demais"_s;
 }
 
 void tst_Opcoes::errors()
