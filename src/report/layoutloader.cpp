@@ -394,7 +394,7 @@ private:
     {
         auto e = std::make_unique<Element>();
         e->sourceLine = int(m_xml.lineNumber());
-        const auto tag = m_xml.name();
+        const QString tag = m_xml.name().toString(); // the reader's view ends when it reads on
         static const QHash<QString, ElementKind> kinds = {
             {QStringLiteral("label"), ElementKind::Label},   {QStringLiteral("text"), ElementKind::Text},
             {QStringLiteral("memo"), ElementKind::Memo},     {QStringLiteral("rect"), ElementKind::Rect},
@@ -402,9 +402,9 @@ private:
             {QStringLiteral("calc"), ElementKind::Calc},     {QStringLiteral("system"), ElementKind::System},
             {QStringLiteral("region"), ElementKind::Region}, {QStringLiteral("subreport"), ElementKind::SubReport},
         };
-        const auto kind = kinds.constFind(tag.toString());
+        const auto kind = kinds.constFind(tag);
         if (kind == kinds.constEnd())
-            fail(tag.toString(), QStringLiteral("elemento desconhecido"));
+            fail(tag, QStringLiteral("elemento desconhecido"));
         e->kind = *kind;
 
         const bool textual = e->kind == ElementKind::Label || e->kind == ElementKind::Text
@@ -552,7 +552,7 @@ private:
         } else {
             if (m_xml.readNextStartElement())
                 fail(m_xml.name().toString(),
-                     QStringLiteral("<%1> não contém outros elementos").arg(tag.toString()));
+                     QStringLiteral("<%1> não contém outros elementos").arg(tag));
             checkXml();
         }
         if (e->kind != ElementKind::Region && e->kind != ElementKind::SubReport && e->width <= 0
