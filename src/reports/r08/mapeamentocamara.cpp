@@ -4,6 +4,7 @@
 #include "r08queries.h"
 
 #include <datasetpipeline.h>
+#include <impressao.h>
 
 #include <clientdataset.h>
 #include <errors.h>
@@ -240,25 +241,7 @@ std::shared_ptr<report::Document> TF_RMapeamentoCamaraResfriamentoV6::executa(QO
 
 void TF_RMapeamentoCamaraResfriamentoV6::imprime()
 {
-    report::Report &rel = *d->ppRel;
-    QPrinter impressora(QPrinter::HighResolution);
-    report::setupPrinter(impressora, *rel.createDocument());
-    // Output to a file, when chosen, is a PDF named as the report's default print file.
-    if (!rel.defaultPrintFile().isEmpty()) {
-        impressora.setOutputFormat(QPrinter::PdfFormat);
-        impressora.setOutputFileName(rel.defaultPrintFile());
-    }
-    if (rel.showPrintDialog()) {
-        QPointer<QPrintDialog> dialogo = new QPrintDialog(&impressora, this);
-        dialogo->setObjectName(u"DialogoImpressao"_s);
-        const int resposta = dialogo->exec();
-        delete dialogo.data();
-        if (resposta != QDialog::Accepted)
-            return;
-    }
-    QString erro;
-    if (!report::printReport(rel, impressora, &erro))
-        session::raise(erro);
+    reports::imprime(*d->ppRel, this);
 }
 
 void TF_RMapeamentoCamaraResfriamentoV6::ppRelBeforePrint()

@@ -4,6 +4,7 @@
 #include "r10queries.h"
 
 #include <datasetpipeline.h>
+#include <impressao.h>
 
 #include <clientdataset.h>
 #include <errors.h>
@@ -196,24 +197,7 @@ std::shared_ptr<report::Document> TF_RMapaRegistroPHV6::executa(QObject *sender,
 
 void TF_RMapaRegistroPHV6::imprime()
 {
-    report::Report &rel = *d->ppRelatorio;
-    QPrinter impressora(QPrinter::HighResolution);
-    report::setupPrinter(impressora, *rel.createDocument());
-    if (!rel.defaultPrintFile().isEmpty()) {
-        impressora.setOutputFormat(QPrinter::PdfFormat);
-        impressora.setOutputFileName(rel.defaultPrintFile());
-    }
-    if (rel.showPrintDialog()) {
-        QPointer<QPrintDialog> dialogo = new QPrintDialog(&impressora, this);
-        dialogo->setObjectName(u"DialogoImpressao"_s);
-        const int resposta = dialogo->exec();
-        delete dialogo.data();
-        if (resposta != QDialog::Accepted)
-            return;
-    }
-    QString erro;
-    if (!report::printReport(rel, impressora, &erro))
-        session::raise(erro);
+    reports::imprime(*d->ppRelatorio, this);
 }
 
 void TF_RMapaRegistroPHV6::ppRelatorioBeforePrint()
