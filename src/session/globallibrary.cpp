@@ -301,6 +301,13 @@ void TGlobal_Library::SetEmpresa(double codigo_empresa)
 
 QSqlQuery TGlobal_Library::execute(const QString &oracleSql, const QVariantMap &params)
 {
+    // A text value travels bound, but the PostgreSQL driver writes it into the statement as a
+    // C string: a NUL character would cut the statement short there.
+    for (const QVariant &value : params) {
+        if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(0)))
+            raise(u"Um valor informado contém o caractere nulo (código 0) e não pode ser enviado "
+                  u"ao banco de dados."_s);
+    }
     const QString sql = d->dialect.render(oracleSql);
     if (d->lost && !sql.isEmpty())
         recover();
