@@ -1,0 +1,303 @@
+// The pages of R08 and R10, item by item (kind, element, position, size, style and text), on the
+// tests' plants and on both engines, against the pages kept in paginas/: any change in how the
+// reports are produced (batches, caches, fewer queries) must leave every page as it was. The
+// issue date and time is the one text masked.
+//
+// To take the pages anew after a deliberate change of the printed reports:
+//   KOLVA_GRAVA_PAGINAS=1 tst_paginas
+
+#include <mapeamentocamara.h>
+#include <registroph.h>
+
+#include "r08planta.h"
+
+#include <globallibrary.h>
+#include <report/pagemodel.h>
+
+#include <embedded.h>
+#include <generator.h>
+#include <plantateste.h>
+#include <testdb.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QTest>
+
+Q_DECLARE_METATYPE(kolva::reports::r08::Parametros)
+Q_DECLARE_METATYPE(kolva::reports::r10::Parametros)
+
+using namespace kolva;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString nomePlantaR08 = u"kolva_paginas_r08"_s;
+const QString nomePlantaR10 = u"kolva_paginas_r10"_s;
+
+QTemporaryDir &pastaSqlite()
+{
+    static QTemporaryDir pasta;
+    return pasta;
+}
+
+// The sample plant with R10's small day beside it, in a database of this program's own.
+QString servidorR10(const QString &engine)
+{
+    static QHash<QString, QString> servidores;
+    if (servidores.contains(engine))
+        return servidores.value(engine);
+    auto carrega = [](QSqlDatabase &db) {
+        embedded::generateSamplePlant(db);
+        QSqlQuery consulta(db);
+        const QString roteiro = embedded::teste::resourceText(u":/r10/r10_fixture.sql"_s);
+        for (const QString &comando : embedded::teste::statements(roteiro))
+            if (!consulta.exec(comando))
+                qFatal("%s: %s", qPrintable(comando), qPrintable(consulta.lastError().text()));
+    };
+    QString servidor;
+    if (engine == u"sqlite"_s) {
+        const QString pasta = pastaSqlite().filePath(u"r10"_s);
+        embedded::createPlant(pasta);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"paginas_carga"_s);
+            db.setDatabaseName(u":memory:"_s);
+            if (!db.open())
+                qFatal("SQLite");
+            embedded::prepareSession(db, pasta, u"KOLVA"_s);
+            carrega(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"paginas_carga"_s);
+        servidor = u"sqlite:"_s + pasta;
+    } else {
+        const QString erro = embedded::teste::recreatePgDatabase(nomePlantaR10);
+        if (!erro.isEmpty())
+            qFatal("%s", qPrintable(erro));
+        {
+            QSqlDatabase db = embedded::teste::pgSuperuser(u"paginas_carga"_s, nomePlantaR10);
+            carrega(db);
+            db.close();
+        }
+        embedded::teste::closeConnection(u"paginas_carga"_s);
+        const auto *env = embedded::teste::pgEnv();
+        servidor = u"postgresql://%1:%2/%3"_s.arg(env->host).arg(env->port).arg(nomePlantaR10);
+    }
+    servidores.insert(engine, servidor);
+    return servidor;
+}
+
+class SessaoR10
+{
+public:
+    explicit SessaoR10(const QString &engine)
+        : m_sessao(std::make_unique<session::TGlobal_Library>(nullptr, u"paginas_r10_"_s + engine))
+    {
+        m_sessao->setConnectionText(session::ParameterText(
+            u"SERVER NAME=%1\r\nUSER NAME=%2\r\nPASSWORD=%3\r\nDEFAULT COMPANY=1\r\n"_s.arg(
+                servidorR10(engine), test::appUser(engine), test::appPassword(engine))));
+        m_sessao->open();
+        session::Global_Library = m_sessao.get();
+    }
+    ~SessaoR10() { session::Global_Library = nullptr; }
+
+private:
+    std::unique_ptr<session::TGlobal_Library> m_sessao;
+};
+
+QString cor(QRgb c)
+{
+    return QString::number(c, 16);
+}
+
+// Every item of every page as one line of text. Positions with three decimals: the same
+// arithmetic gives the same floats, and a moved item shows at once.
+QString textoDasPaginas(const report::Document &doc)
+{
+    QString saida;
+    saida += u"paginas %1 (%2 x %3)\n"_s.arg(doc.pageCount()).arg(doc.pageWidth()).arg(doc.pageHeight());
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        saida += u"-- pagina %1\n"_s.arg(p + 1);
+        for (const report::PageItem &item : doc.page(p).items) {
+            const QString fonte = doc.sourceName(item.source);
+            const report::Style &s = doc.style(item.style);
+            QString linha = u"%1 %2 %3 %4 %5 %6"_s.arg(int(item.kind))
+                                .arg(fonte.isEmpty() ? u"-"_s : fonte)
+                                .arg(item.x, 0, 'f', 3)
+                                .arg(item.y, 0, 'f', 3)
+                                .arg(item.w, 0, 'f', 3)
+                                .arg(item.h, 0, 'f', 3);
+            switch (item.kind) {
+            case report::ItemKind::Text: {
+                QString texto = doc.itemText(p, item);
+                // The issue date and time: the one thing that changes from run to run.
+                if (fonte == u"ppSystemVariable1"_s || fonte == u"ppSystemVariable2"_s) {
+                    static const QRegularExpression data(
+                        u"\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d(:\\d\\d)?)?"_s);
+                    texto.replace(data, u"<emissao>"_s);
+                }
+                texto.replace(u'\\', u"\\\\"_s).replace(u'\n', u"\\n"_s).replace(u'\r', u"\\r"_s);
+                linha += u" [%1 %2%3%4%5 %6 h%7 v%8] %9"_s.arg(s.font.family)
+                             .arg(s.font.size)
+                             .arg(s.font.bold ? u"b"_s : QString())
+                             .arg(s.font.italic ? u"i"_s : QString())
+                             .arg(s.font.underline ? u"u"_s : QString())
+                             .arg(cor(s.textColor))
+                             .arg(int(s.align))
+                             .arg(int(s.valign))
+                             .arg(texto);
+                break;
+            }
+            case report::ItemKind::Rect:
+            case report::ItemKind::Line:
+                linha += u" [%1 %2 %3]"_s.arg(s.hasPen ? cor(s.penColor) : u"-"_s)
+                             .arg(s.penWidth)
+                             .arg(s.hasBrush ? cor(s.brushColor) : u"-"_s);
+                break;
+            case report::ItemKind::Image: {
+                const QImage &imagem = doc.image(item.data);
+                linha += u" [%1x%2 %3]"_s.arg(imagem.width()).arg(imagem.height()).arg(item.flags);
+                break;
+            }
+            }
+            saida += linha + u'\n';
+        }
+    }
+    return saida;
+}
+
+QString arquivoEsperado(const QString &caso)
+{
+    return QStringLiteral(KOLVA_PAGINAS_DIR) + u'/' + caso + u".txt"_s;
+}
+
+// Compares with the kept pages (or keeps these, under KOLVA_GRAVA_PAGINAS); on a difference
+// names the first line that differs.
+void confere(const QString &caso, const QString &obtido)
+{
+    const QString arquivo = arquivoEsperado(caso);
+    if (qEnvironmentVariableIsSet("KOLVA_GRAVA_PAGINAS")) {
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(obtido.toUtf8());
+        return;
+    }
+    QFile f(arquivo);
+    QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(arquivo));
+    const QString esperado = QString::fromUtf8(f.readAll());
+    if (esperado == obtido)
+        return;
+    const QStringList a = esperado.split(u'\n');
+    const QStringList b = obtido.split(u'\n');
+    for (qsizetype i = 0; i < qMax(a.size(), b.size()); ++i) {
+        if (a.value(i) != b.value(i))
+            QFAIL(qPrintable(u"%1, linha %2:\n esperado: %3\n obtido:   %4"_s.arg(
+                caso).arg(i + 1).arg(a.value(i), b.value(i))));
+    }
+}
+
+} // namespace
+
+class tst_Paginas : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void r08_data();
+    void r08();
+    void r10_data();
+    void r10();
+};
+
+void tst_Paginas::r08_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<int>("empresa"); // 0: the sample plant (beside R10's day), company 1
+    QTest::addColumn<reports::r08::Parametros>("parametros");
+
+    for (const QString &engine : test::engines()) {
+        reports::r08::Parametros lados;
+        lados.linha = 71;
+        lados.data = r08teste::dataCasos();
+        lados.assinaturas = true;
+        reports::r08::Parametros junta = lados;
+        junta.linha = 81;
+        junta.conformePara = false;
+        junta.assinaturas = false;
+        reports::r08::Parametros filtrada = lados;
+        filtrada.habilitacoes = {u"UE"_s};
+        filtrada.camaras = {u"7001"_s, u"7005"_s};
+        reports::r08::Parametros amostra;
+        amostra.linha = 1;
+        amostra.data = QDate(2026, 11, 10);
+        QTest::addRow("%s lados", qPrintable(engine)) << engine << u"r08-lados"_s << 7 << lados;
+        QTest::addRow("%s junta", qPrintable(engine)) << engine << u"r08-junta"_s << 8 << junta;
+        QTest::addRow("%s filtrada", qPrintable(engine)) << engine << u"r08-filtrada"_s << 7 << filtrada;
+        QTest::addRow("%s amostra", qPrintable(engine)) << engine << u"r08-amostra"_s << 0 << amostra;
+    }
+}
+
+void tst_Paginas::r08()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, caso);
+    QFETCH(int, empresa);
+    QFETCH(reports::r08::Parametros, parametros);
+    KOLVA_REQUIRE_ENGINE(engine);
+
+    std::unique_ptr<r08teste::Sessao> casos;
+    std::unique_ptr<SessaoR10> amostra;
+    if (empresa)
+        casos = std::make_unique<r08teste::Sessao>(engine, nomePlantaR08, empresa);
+    else
+        amostra = std::make_unique<SessaoR10>(engine);
+    reports::r08::TF_RMapeamentoCamaraResfriamentoV6 janela;
+    reports::r08::aplicaParametros(janela, parametros);
+    const auto doc = janela.geraDocumento();
+    QVERIFY(doc);
+    confere(caso + u'-' + engine, textoDasPaginas(*doc));
+}
+
+void tst_Paginas::r10_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<reports::r10::Parametros>("parametros");
+
+    for (const QString &engine : test::engines()) {
+        for (int situacao : {0, 1, 2}) {
+            reports::r10::Parametros p;
+            p.linha = 900001;
+            p.data = QDate(2026, 11, 20);
+            p.situacao = situacao;
+            QTest::addRow("%s ensaio %d", qPrintable(engine), situacao)
+                << engine << u"r10-ensaio-%1"_s.arg(situacao) << p;
+        }
+        reports::r10::Parametros amostra;
+        amostra.linha = 1;
+        amostra.data = QDate(2026, 11, 10);
+        QTest::addRow("%s amostra", qPrintable(engine)) << engine << u"r10-amostra"_s << amostra;
+    }
+}
+
+void tst_Paginas::r10()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, caso);
+    QFETCH(reports::r10::Parametros, parametros);
+    KOLVA_REQUIRE_ENGINE(engine);
+
+    SessaoR10 sessao(engine);
+    reports::r10::TF_RMapaRegistroPHV6 janela;
+    janela.aplicaParametros(parametros);
+    const auto doc = janela.geraDocumento();
+    QVERIFY(doc);
+    confere(caso + u'-' + engine, textoDasPaginas(*doc));
+}
+
+QTEST_MAIN(tst_Paginas)
+#include "tst_paginas.moc"
