@@ -46,6 +46,20 @@ double companyFromText(const QString &text)
     return ok ? value : 0;
 }
 
+namespace {
+
+// IN-list rows a statement writes: one per VALUES row (the batches write many per statement).
+qint64 linhasClausulaIn(const QString &oracleSql)
+{
+    if (!oracleSql.trimmed().startsWith(u"INSERT"_s, Qt::CaseInsensitive)
+        || !oracleSql.contains(u"CLAUSULA_IN"_s, Qt::CaseInsensitive))
+        return 0;
+    return qMax<qint64>(1, oracleSql.count(u"VALUES"_s, Qt::CaseInsensitive)
+                               + oracleSql.count(u"\n, ("_s));
+}
+
+} // namespace
+
 struct TGlobal_Library::Private
 {
     QString connectionName;
@@ -318,9 +332,7 @@ QSqlQuery TGlobal_Library::execute(const QString &oracleSql, const QVariantMap &
     if (!db.isOpen())
         raise(u"A conexão com o banco de dados não está aberta."_s);
     ++d->contadores.comandos;
-    if (oracleSql.trimmed().startsWith(u"INSERT"_s, Qt::CaseInsensitive)
-        && oracleSql.contains(u"CLAUSULA_IN"_s, Qt::CaseInsensitive))
-        ++d->contadores.linhasClausulaIn;
+    d->contadores.linhasClausulaIn += linhasClausulaIn(oracleSql);
     if (d->atrasoMs > 0)
         QThread::msleep(d->atrasoMs);
     query.setForwardOnly(true);
@@ -382,9 +394,7 @@ bool TGlobal_Library::executeEmTransacao(const QList<std::pair<QString, QVariant
             it = preparados.insert(oracleSql, query);
         }
         idaEVolta();
-        if (oracleSql.trimmed().startsWith(u"INSERT"_s, Qt::CaseInsensitive)
-            && oracleSql.contains(u"CLAUSULA_IN"_s, Qt::CaseInsensitive))
-            ++d->contadores.linhasClausulaIn;
+        d->contadores.linhasClausulaIn += linhasClausulaIn(oracleSql);
         for (auto p = params.cbegin(); p != params.cend(); ++p)
             it->bindValue(u':' + p.key(), d->dialect.bindValue(p.value()));
         ok = it->exec();

@@ -6,8 +6,12 @@
 #include "statements.h"
 
 #include <QBuffer>
+#include <QHash>
+#include <QRegularExpression>
 #include <QImageReader>
 #include <QSqlRecord>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +42,36 @@ QDateTime DataHoraServidor(TGlobal_Library *session)
     return result;
 }
 
+namespace {
+
+// An uncompressed bitmap whose pixel rows end before the header says: the image reader would
+// give the rows it found and leave the rest as it pleases.
+bool bitmapCortado(const QByteArray &bytes)
+{
+    const auto le = [&bytes](qsizetype at, int size) -> qint64 {
+        if (at + size > bytes.size())
+            return -1;
+        qint64 value = 0;
+        for (int i = size - 1; i >= 0; --i)
+            value = (value << 8) | quint8(bytes.at(at + i));
+        return value;
+    };
+    const qint64 infoSize = le(14, 4);
+    if (infoSize < 40)
+        return false; // headers too short to hold these fields are the reader's to judge
+    const qint64 compression = le(30, 4);
+    if (compression != 0 && compression != 3)
+        return false; // run-length data has no fixed size
+    const qint64 offset = le(10, 4);
+    const qint64 width = qint32(le(18, 4));
+    const qint64 height = qAbs(qint64(qint32(le(22, 4))));
+    const qint64 bits = le(28, 2);
+    const qint64 stride = (width * bits + 31) / 32 * 4;
+    return width > 0 && bits > 0 && bytes.size() < offset + stride * height;
+}
+
+} // namespace
+
 QImage CarregaLogotipo(TGlobal_Library *session)
 {
     try {
@@ -49,6 +83,8 @@ QImage CarregaLogotipo(TGlobal_Library *session)
         if (blob.isNull())
             return {};
         QByteArray bytes = blob.toByteArray();
+        if (bitmapCortado(bytes))
+            return {};
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, "bmp");
@@ -142,14 +178,105 @@ void LoteClausulaIn::adiciona(const QString &oracleSql, const QVariantMap &param
     m_linhas.append({oracleSql, params, toleraErro});
 }
 
+namespace {
+
+// Rows per statement of a batch: at most 999 bound values (the smallest limit of the embedded
+// engine's builds; PostgreSQL takes 65,535) and at most 500 rows.
+constexpr int valoresPorComando = 999;
+constexpr int linhasPorComando = 500;
+
+// "INSERT INTO T ( A , B ) VALUES ( :A , :B )" split into its head and the parameter names of
+// its one row, in order; nothing when the statement is not of that form.
+struct InsercaoSimples
+{
+    QString cabeca;
+    QString tupla;
+    QStringList nomes;
+};
+
+std::optional<InsercaoSimples> insercaoSimples(const QString &oracleSql)
+{
+    static const QRegularExpression forma(
+        u"^\\s*(INSERT\\s+INTO\\s+[\\w.$#]+\\s*\\([^()']*\\))\\s*VALUES\\s*\\(([^()']*)\\)\\s*$"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = forma.match(oracleSql);
+    if (!m.hasMatch())
+        return std::nullopt;
+    static const QRegularExpression parametro(u":(\\w+)"_s);
+    InsercaoSimples insercao{m.captured(1), m.captured(2), {}};
+    for (auto it = parametro.globalMatch(insercao.tupla); it.hasNext();)
+        insercao.nomes << it.next().captured(1);
+    if (insercao.nomes.isEmpty())
+        return std::nullopt;
+    return insercao;
+}
+
+// The statement writing `linhas` rows at once, each row's parameters suffixed with its index:
+// one VALUES list on PostgreSQL and the embedded engine, INSERT ALL on Oracle.
+QString insercaoEmBloco(const InsercaoSimples &insercao, int linhas, Engine engine)
+{
+    static const QRegularExpression parametro(u":(\\w+)"_s);
+    QString sql;
+    for (int i = 0; i < linhas; ++i) {
+        QString tupla = insercao.tupla;
+        tupla.replace(parametro, u":\\1_"_s + QString::number(i));
+        if (engine == Engine::Oracle)
+            sql += (i == 0 ? u"INSERT ALL\n"_s : QString()) + u"INTO"_s
+                + insercao.cabeca.mid(insercao.cabeca.indexOf(u"INTO"_s, 0, Qt::CaseInsensitive) + 4)
+                + u" VALUES ("_s + tupla + u")\n"_s;
+        else
+            sql += (i == 0 ? insercao.cabeca + u"\nVALUES ("_s : u"\n, ("_s) + tupla + u')';
+    }
+    if (engine == Engine::Oracle)
+        sql += u"SELECT * FROM DUAL"_s;
+    return sql;
+}
+
+} // namespace
+
 void LoteClausulaIn::grava()
 {
     const QList<Linha> linhas = std::exchange(m_linhas, {});
     TGlobal_Library &s = sessionOf(m_session);
+
+    // Rows of the same statement go together, a few hundred per statement; the order of the
+    // rows of each statement is kept.
+    QList<QString> ordem;
+    QHash<QString, QList<qsizetype>> porComando;
+    for (qsizetype i = 0; i < linhas.size(); ++i) {
+        auto it = porComando.find(linhas.at(i).sql);
+        if (it == porComando.end()) {
+            ordem << linhas.at(i).sql;
+            it = porComando.insert(linhas.at(i).sql, {});
+        }
+        it->append(i);
+    }
     QList<std::pair<QString, QVariantMap>> comandos;
-    comandos.reserve(linhas.size());
-    for (const Linha &l : linhas)
-        comandos.append({l.sql, l.params});
+    for (const QString &sql : ordem) {
+        const QList<qsizetype> &indices = porComando.value(sql);
+        const std::optional<InsercaoSimples> insercao = insercaoSimples(sql);
+        if (!insercao) {
+            for (qsizetype i : indices)
+                comandos.append({sql, linhas.at(i).params});
+            continue;
+        }
+        const int porBloco = qMax(1, qMin(linhasPorComando, valoresPorComando / int(insercao->nomes.size())));
+        QHash<int, QString> textos;
+        for (qsizetype inicio = 0; inicio < indices.size(); inicio += porBloco) {
+            const int n = int(qMin<qsizetype>(porBloco, indices.size() - inicio));
+            auto texto = textos.find(n);
+            if (texto == textos.end())
+                texto = textos.insert(n, insercaoEmBloco(*insercao, n, s.dialect().engine()));
+            QVariantMap params;
+            for (int k = 0; k < n; ++k) {
+                const QVariantMap &daLinha = linhas.at(indices.at(inicio + k)).params;
+                const QString sufixo = u'_' + QString::number(k);
+                for (const QString &nome : insercao->nomes)
+                    params.insert(nome + sufixo, daLinha.value(nome));
+            }
+            comandos.append({*texto, params});
+        }
+    }
     if (s.executeEmTransacao(comandos))
         return;
     for (const Linha &l : linhas) {

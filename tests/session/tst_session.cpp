@@ -81,6 +81,8 @@ private Q_SLOTS:
     void statementCounters();
     void loteClausulaIn_data();
     void loteClausulaIn();
+    void loteClausulaInEmBlocos_data();
+    void loteClausulaInEmBlocos();
     void carregaLogotipo_data();
     void carregaLogotipo();
     void serverClock_data();
@@ -381,11 +383,61 @@ void tst_Session::loteClausulaIn()
     QCOMPARE(single(*session, u"SELECT SUM(NUMERO) FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 64"_s).toDouble(), soma);
     QCOMPARE(single(*session, u"SELECT COUNT(CARACTER) FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 64"_s).toInt(), 1);
     if (!recusada) {
-        // Begin, four rows, commit.
-        QCOMPARE(contadores.comandos, 6);
+        // Begin, the three numbers in one statement, the text in another, commit.
+        QCOMPARE(contadores.comandos, 4);
         QCOMPARE(contadores.linhasClausulaIn, 4);
     }
     LimpaClausulaIn(64, session.get());
+}
+
+void tst_Session::loteClausulaInEmBlocos_data()
+{
+    QTest::addColumn<QString>("engine");
+    addEngineRows();
+}
+
+// Thousands of rows go a few hundred per statement, across the blocks' edges, every value
+// bound and kept as it was given (quotes and parameter markers in texts included).
+void tst_Session::loteClausulaInEmBlocos()
+{
+    QFETCH(QString, engine);
+    KOLVA_REQUIRE_ENGINE(engine);
+    auto session = openSession(engine, u"DEFAULT COMPANY=1"_s);
+    LimpaClausulaIn(65, session.get());
+    LoteClausulaIn lote(session.get());
+    double soma = 0;
+    QStringList textos;
+    for (int i = 1; i <= 1234; ++i) {
+        lote.insere(65, i);
+        soma += i;
+        if (i <= 999) {
+            textos << u"t%1 ' :DADOS_0 ?"_s.arg(i, 4, 10, QChar(u'0'));
+            lote.insere(65, textos.last());
+        }
+    }
+    lote.insere(65, QDate(2026, 11, 10));
+    // A statement of three values per row, as R10 writes its summary.
+    const QString qtde = u"INSERT INTO KOLVA.CLAUSULA_IN ( CHAVE , CARACTER, NUMERO)\n"
+                         u"VALUES ( :CHAVE , :HABILITACAO, :QTDE )"_s;
+    for (int i = 0; i < 334; ++i)
+        lote.adiciona(qtde, {{u"CHAVE"_s, 66}, {u"HABILITACAO"_s, u"Q"_s}, {u"QTDE"_s, 2.0}});
+    session->zeraContadores();
+    lote.grava();
+    const auto contadores = session->contadores();
+    // Begin; numbers in 3 statements of up to 499 rows, texts in 3, the date in 1, the
+    // three-value rows in 2 of up to 333; commit.
+    QCOMPARE(contadores.comandos, 1 + 3 + 3 + 1 + 2 + 1);
+    QCOMPARE(contadores.linhasClausulaIn, 1234 + 999 + 1 + 334);
+    QCOMPARE(single(*session, u"SELECT SUM(NUMERO) FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 65"_s).toDouble(), soma);
+    QCOMPARE(single(*session, u"SELECT COUNT(DATA) FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 65"_s).toInt(), 1);
+    QSqlQuery q = session->execute(u"SELECT CARACTER FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 65 AND CARACTER IS NOT NULL ORDER BY CARACTER"_s);
+    QStringList lidos;
+    while (q.next())
+        lidos << q.value(0).toString();
+    QCOMPARE(lidos, textos);
+    QCOMPARE(single(*session, u"SELECT SUM(NUMERO) FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 66 AND CARACTER = 'Q'"_s).toDouble(), 668.0);
+    LimpaClausulaIn(65, session.get());
+    LimpaClausulaIn(66, session.get());
 }
 
 void tst_Session::carregaLogotipo_data()
