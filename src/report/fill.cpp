@@ -225,14 +225,17 @@ void Fill::openGroup(RunState &run, int g)
     begin.group = g;
     begin.flag = group.newPage;
     sink(begin);
-    // The shared pointer of the running report: the last one pushed is this run.
-    emitBand(m_runs.back(), group.header.get(), Role::GroupHeader, g);
+    // The shared pointer of the running report: the last one pushed is this run. A copy, since a
+    // subreport in the band pushes onto m_runs and may move its elements.
+    const std::shared_ptr<RunState> self = m_runs.back();
+    emitBand(self, group.header.get(), Role::GroupHeader, g);
 }
 
 void Fill::closeGroup(RunState &run, int g)
 {
     const Group &group = *run.def->groups[size_t(g)];
-    emitBand(m_runs.back(), group.footer.get(), Role::GroupFooter, g, true);
+    const std::shared_ptr<RunState> self = m_runs.back();
+    emitBand(self, group.footer.get(), Role::GroupFooter, g, true);
     Unit end;
     end.type = Unit::GroupEnd;
     end.group = g;
