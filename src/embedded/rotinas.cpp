@@ -3,6 +3,8 @@
 #include "oracleformat.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QMutex>
 #include <QList>
 #include <QString>
 
@@ -20,11 +22,22 @@ namespace kolva::embedded {
 
 namespace {
 
-// What a session keeps between statements, as an Oracle package keeps its variables.
+// What a session keeps between statements, as an Oracle package keeps its variables, and the
+// statements its routines run, prepared once per connection: the routines run once per row of
+// a report, and preparing their statement anew each time cost more than running it.
 struct SessionState
 {
     double empresa = 0;
     QByteArray user;
+    QHash<const char *, sqlite3_stmt *> statements;
+
+    ~SessionState() { finalizeStatements(); }
+    void finalizeStatements()
+    {
+        for (sqlite3_stmt *stmt : std::as_const(statements))
+            sqlite3_finalize(stmt);
+        statements.clear();
+    }
 };
 
 using StatePtr = std::shared_ptr<SessionState>;
@@ -32,6 +45,35 @@ using StatePtr = std::shared_ptr<SessionState>;
 SessionState &stateOf(sqlite3_context *ctx)
 {
     return **static_cast<StatePtr *>(sqlite3_user_data(ctx));
+}
+
+// The state of every connection with routines, so that its kept statements are finalized as
+// the connection closes: a statement still alive would make Qt's close fail and leave the
+// connection open.
+QMutex &registryMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QHash<sqlite3 *, std::weak_ptr<SessionState>> &registry()
+{
+    static QHash<sqlite3 *, std::weak_ptr<SessionState>> states;
+    return states;
+}
+
+int onClose(unsigned event, void *, void *handle, void *)
+{
+    if (event != SQLITE_TRACE_CLOSE)
+        return 0;
+    StatePtr state;
+    {
+        QMutexLocker lock(&registryMutex());
+        state = registry().take(static_cast<sqlite3 *>(handle)).lock();
+    }
+    if (state)
+        state->finalizeStatements();
+    return 0;
 }
 
 void resultNumber(sqlite3_context *ctx, double value)
@@ -45,17 +87,22 @@ void resultNumber(sqlite3_context *ctx, double value)
 
 // Runs a read-only statement on the function's own connection with the given values bound to
 // ?1, ?2, ...; returns column 0 of every non-null row as text, or nothing after an error (the
-// error is already reported on ctx). Statements are prepared per call: a statement kept
-// across calls would stop Qt from closing the connection.
+// error is already reported on ctx). Each text is prepared once per connection (`sql` is one
+// of the constant texts below) and reset after every run.
 std::optional<QList<QByteArray>> column0(sqlite3_context *ctx, const char *sql,
                                          std::initializer_list<sqlite3_value *> args,
                                          const QByteArray *textArg = nullptr)
 {
     sqlite3 *db = sqlite3_context_db_handle(ctx);
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
-        return std::nullopt;
+    SessionState &state = stateOf(ctx);
+    sqlite3_stmt *stmt = state.statements.value(sql);
+    if (!stmt) {
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+            sqlite3_finalize(stmt);
+            return std::nullopt;
+        }
+        state.statements.insert(sql, stmt);
     }
     int index = 1;
     for (sqlite3_value *arg : args)
@@ -70,12 +117,12 @@ std::optional<QList<QByteArray>> column0(sqlite3_context *ctx, const char *sql,
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
         values.append(QByteArray(text, sqlite3_column_bytes(stmt, 0)));
     }
-    if (rc != SQLITE_DONE) {
+    if (rc != SQLITE_DONE)
         sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
-        sqlite3_finalize(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (rc != SQLITE_DONE)
         return std::nullopt;
-    }
-    sqlite3_finalize(stmt);
     return values;
 }
 
@@ -322,6 +369,11 @@ void registerRoutines(sqlite3 *handle, const QByteArray &userName)
 {
     auto state = std::make_shared<SessionState>();
     state->user = userName;
+    {
+        QMutexLocker lock(&registryMutex());
+        registry().insert(handle, state);
+    }
+    sqlite3_trace_v2(handle, SQLITE_TRACE_CLOSE, onClose, nullptr);
     for (const Routine &routine : routines) {
         // Each registration owns one reference; SQLite releases it when the connection closes.
         auto *ref = new StatePtr(state);

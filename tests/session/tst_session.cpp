@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
@@ -79,6 +80,7 @@ private Q_SLOTS:
     void inListRowsArePrivate();
     void statementCounters_data();
     void statementCounters();
+    void fechaDepoisDasRotinas();
     void loteClausulaIn_data();
     void loteClausulaIn();
     void loteClausulaInEmBlocos_data();
@@ -334,6 +336,26 @@ void tst_Session::statementCounters()
     c = session->contadores();
     QCOMPARE(c.comandos, 2);
     QCOMPARE(c.linhasClausulaIn, 0);
+}
+
+// The embedded engine's routines keep their statements prepared between calls; closing the
+// session still closes the connection (a statement left alive would make the close fail).
+void tst_Session::fechaDepoisDasRotinas()
+{
+    auto session = openSession(u"sqlite"_s, u"DEFAULT COMPANY=1"_s);
+    for (int i = 0; i < 2; ++i) {
+        single(*session, u"SELECT KOLVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO(1) FROM DUAL"_s);
+        single(*session, u"SELECT KOLVA_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL(1, 'PH', 0, 0, 'A') FROM DUAL"_s);
+    }
+    QSqlDatabase db = session->DBXConnection();
+    session->close();
+    QCOMPARE(db.lastError().text(), QString());
+    // Opened again, the routines prepare their statements on the new connection.
+    session->open();
+    single(*session, u"SELECT KOLVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO(1) FROM DUAL"_s);
+    db = session->DBXConnection();
+    session->close();
+    QCOMPARE(db.lastError().text(), QString());
 }
 
 void tst_Session::loteClausulaIn_data()
