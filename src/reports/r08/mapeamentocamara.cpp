@@ -117,6 +117,8 @@ struct TF_RMapeamentoCamaraResfriamentoV6::Private
     // Chamber whose listing and lots the datasets hold, and the last one listed.
     QVariant camaraCarregada;
     QVariant camaraListada;
+    // The parameters of the lots and listing the datasets hold.
+    QVariantList parametrosCarregados;
 };
 
 TF_RMapeamentoCamaraResfriamentoV6::TF_RMapeamentoCamaraResfriamentoV6(QWidget *parent)
@@ -261,6 +263,7 @@ void TF_RMapeamentoCamaraResfriamentoV6::ppRelBeforePrint()
     rel.element(u"pplblLote"_s).caption = FiltroRelatorio->listaLoteFiltro();
     d->camaraCarregada = QVariant();
     d->camaraListada = QVariant();
+    d->parametrosCarregados.clear();
 }
 
 void TF_RMapeamentoCamaraResfriamentoV6::ppHeaderBand2BeforePrint()
@@ -279,17 +282,27 @@ void TF_RMapeamentoCamaraResfriamentoV6::ppGroupHeaderBand2BeforePrint()
 void TF_RMapeamentoCamaraResfriamentoV6::carregaCamara()
 {
     const ClientDataSet &camara = d->cds_Relatorio;
+    const QVariantList parametros{numero(camara.fieldByName(u"ID_CAMARA"_s)),
+                                  numero(camara.fieldByName(u"ID_LINHA_PRODUCAO"_s)),
+                                  comoData(camara.fieldByName(u"DATA_ABATE"_s)),
+                                  double(FiltroRelatorio->filtrarProcedencia()),
+                                  double(FiltroRelatorio->filtrarLote())};
+    d->camaraCarregada = camara.fieldByName(u"ID_CAMARA"_s);
+    // The header prints again on every continuation page of a chamber: the datasets already
+    // hold what the same parameters would fetch (the engine puts their cursors back).
+    if (parametros == d->parametrosCarregados && d->cds_lotes.active() && d->cds_classificado.active())
+        return;
     for (auto [consulta, dados] : {std::pair{&d->Q_Lotes, &d->cds_lotes},
                                    std::pair{&d->Q_Classificado, &d->cds_classificado}}) {
         dados->close();
-        consulta->setParam(u"ID_CAMARA"_s, numero(camara.fieldByName(u"ID_CAMARA"_s)));
-        consulta->setParam(u"ID_LINHA_PRODUCAO"_s, numero(camara.fieldByName(u"ID_LINHA_PRODUCAO"_s)));
-        consulta->setParam(u"DATA_ABATE"_s, comoData(camara.fieldByName(u"DATA_ABATE"_s)));
-        consulta->setParam(u"FILTRARPROCEDENCIA"_s, double(FiltroRelatorio->filtrarProcedencia()));
-        consulta->setParam(u"FILTRARLOTE"_s, double(FiltroRelatorio->filtrarLote()));
+        consulta->setParam(u"ID_CAMARA"_s, parametros.at(0));
+        consulta->setParam(u"ID_LINHA_PRODUCAO"_s, parametros.at(1));
+        consulta->setParam(u"DATA_ABATE"_s, parametros.at(2));
+        consulta->setParam(u"FILTRARPROCEDENCIA"_s, parametros.at(3));
+        consulta->setParam(u"FILTRARLOTE"_s, parametros.at(4));
         dados->open();
     }
-    d->camaraCarregada = camara.fieldByName(u"ID_CAMARA"_s);
+    d->parametrosCarregados = parametros;
 }
 
 // A chamber closed twice on the date has two chamber rows under one header: its listing
