@@ -1,0 +1,790 @@
+// R08, R10 and the lookup window when the PostgreSQL server fails under them: the session's
+// server process killed, or the whole server stopped, before a run, between the report's
+// statements (from a before-print handler) and while a statement waits in the server. The
+// user sees the server's words, nothing half produced, the form takes the next command, and
+// that command reconnects with the whole set-up and gives the report of a clean run.
+// Also: company logos that are no bitmap, cut short or huge give a report without a logo.
+//
+// The server is a throwaway cluster of this program's own (scripts/pg in a directory of its
+// own), so stopping it disturbs no other test.
+
+#include <mapeamentocamara.h>
+#include <registroph.h>
+
+#include <clientdataset.h>
+#include <errors.h>
+#include <forms/preview7.h>
+#include <generator.h>
+#include <globallibrary.h>
+#include <kolva/kolva.h>
+#include <lookup/lookup.h>
+#include <lookup/pesquisaglobal7report.h>
+#include <lookup/statements.h>
+#include <report/pagemodel.h>
+#include <report/report.h>
+#include <report/viewer.h>
+#include <routines.h>
+#include <statements.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+using namespace kolva;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString pgBin = u"/usr/lib/postgresql/15/bin/"_s;
+const QDate dataAmostra(2026, 11, 10);
+const QDateTime impressao(QDate(2026, 11, 11), QTime(9, 30));
+constexpr double empresaPadrao = 2;
+constexpr double empresaEscolhida = 1;
+
+// pg_ctl and the server refuse to run as root: they run as postgres then, as scripts/pg does.
+int comoServidor(QStringList comando)
+{
+    if (::getuid() == 0)
+        comando = QStringList{u"runuser"_s, u"-u"_s, u"postgres"_s, u"--"_s} + comando;
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(comando.first(), comando.mid(1));
+    if (!p.waitForFinished(60000))
+        return -1;
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// The throwaway cluster: made by scripts/pg in a directory of this process, filled with the
+// sample plant.
+struct Servidor
+{
+    QString pasta = u"/tmp/kolva-falhas-%1"_s.arg(QCoreApplication::applicationPid());
+    QString porta;
+    QString senha;
+    QString erro;
+
+    QString dados() const { return pasta + u"/data"_s; }
+    QString endereco() const { return u"postgresql://127.0.0.1:%1/kolva"_s.arg(porta); }
+
+    bool inicia()
+    {
+        QProcess pg;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"KOLVA_PG_DIR"_s, pasta);
+        pg.setProcessEnvironment(env);
+        pg.start(QStringLiteral(KOLVA_SOURCE_DIR) + u"/scripts/pg"_s, {u"start"_s});
+        if (!pg.waitForFinished(120000) || pg.exitCode() != 0) {
+            erro = QString::fromUtf8(pg.readAllStandardError());
+            return false;
+        }
+        QFile env_(pasta + u"/env"_s);
+        if (!env_.open(QIODevice::ReadOnly))
+            return false;
+        for (const QString &linha : QString::fromUtf8(env_.readAll()).split(u'\n'))
+            if (linha.startsWith(u"export KOLVA_PG_PORT="_s))
+                porta = linha.mid(21).trimmed();
+        QFile arquivoSenha(pasta + u"/app-password"_s);
+        if (!arquivoSenha.open(QIODevice::ReadOnly))
+            return false;
+        senha = QString::fromUtf8(arquivoSenha.readAll()).trimmed();
+        return !porta.isEmpty();
+    }
+    void para() { comoServidor({pgBin + u"pg_ctl"_s, u"stop"_s, u"-D"_s, dados(), u"-m"_s, u"fast"_s, u"-w"_s}); }
+    void religa()
+    {
+        comoServidor({pgBin + u"pg_ctl"_s, u"start"_s, u"-D"_s, dados(), u"-w"_s, u"-t"_s, u"30"_s,
+                      u"-l"_s, pasta + u"/server.log"_s, u"-o"_s, u"-p "_s + porta});
+    }
+    bool rodando() const
+    {
+        return comoServidor({pgBin + u"pg_ctl"_s, u"status"_s, u"-D"_s, dados()}) == 0;
+    }
+    void remove()
+    {
+        QProcess pg;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"KOLVA_PG_DIR"_s, pasta);
+        pg.setProcessEnvironment(env);
+        pg.start(QStringLiteral(KOLVA_SOURCE_DIR) + u"/scripts/pg"_s, {u"stop"_s});
+        pg.waitForFinished(60000);
+    }
+
+    // A superuser connection of the calling thread (each thread its own name).
+    QSqlDatabase conexao(const QString &nome) const
+    {
+        QSqlDatabase db = QSqlDatabase::contains(nome) ? QSqlDatabase::database(nome, false)
+                                                       : QSqlDatabase::addDatabase(u"QPSQL"_s, nome);
+        db.close();
+        db.setHostName(u"127.0.0.1"_s);
+        db.setPort(porta.toInt());
+        db.setDatabaseName(u"kolva"_s);
+        db.setUserName(u"postgres"_s);
+        if (!db.open())
+            qWarning("superuser connection: %s", qPrintable(db.lastError().text()));
+        return db;
+    }
+};
+
+Servidor &servidor()
+{
+    static Servidor s;
+    return s;
+}
+
+// Runs a statement as superuser on a fresh connection of the main thread.
+QVariant admin(const QString &sql, const QVariantList &valores = {})
+{
+    QSqlDatabase db = servidor().conexao(u"falhas_admin"_s);
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant &v : valores)
+        q.addBindValue(v);
+    if (!q.exec())
+        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    return q.next() ? q.value(0) : QVariant();
+}
+
+// Ends the session's server process (the library's connection names itself kolva-relatorios),
+// waiting until it is gone.
+const QString encerraSessoes =
+    u"SELECT COUNT(pg_terminate_backend(pid, 5000)) FROM pg_stat_activity WHERE application_name = 'kolva-relatorios'"_s;
+
+// The session of the library, logged in with DEFAULT COMPANY 2 and then switched to company 1
+// by SetEmpresa: a recovered session must come back to 1.
+class Sessao
+{
+public:
+    Sessao()
+        : m_sessao(std::make_unique<session::TGlobal_Library>(nullptr, u"falhas"_s))
+    {
+        m_sessao->setConnectionText(session::ParameterText(
+            u"SERVER NAME=%1\r\nUSER NAME=kolva_app\r\nPASSWORD=%2\r\nDEFAULT COMPANY=%3\r\n"_s.arg(
+                servidor().endereco(), servidor().senha).arg(empresaPadrao)));
+        m_sessao->open();
+        m_sessao->SetEmpresa(empresaEscolhida);
+        session::Global_Library = m_sessao.get();
+    }
+    ~Sessao() { session::Global_Library = nullptr; }
+    session::TGlobal_Library *operator->() const { return m_sessao.get(); }
+
+    // Role, national-language settings and company of the session as the server sees them.
+    QString montagem() const
+    {
+        QSqlQuery q = m_sessao->execute(
+            u"SELECT current_user, current_setting('DateStyle'), "
+            u"CASE WHEN current_setting('kolva.sessao', true) <> '' THEN 'sessao' ELSE 'sem sessao' END "
+            u"FROM DUAL"_s);
+        QString texto;
+        if (q.next())
+            texto = u"%1 | %2 | %3"_s.arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+        QSqlQuery e = m_sessao->execute(session::statements::empresaDaSessao().text);
+        if (e.next())
+            texto += u" | empresa %1"_s.arg(e.value(0).toDouble());
+        return texto;
+    }
+
+private:
+    std::unique_ptr<session::TGlobal_Library> m_sessao;
+};
+
+const QString montagemCompleta = u"kolva_user | ISO, DMY | sessao | empresa 1"_s;
+
+// Every item of every page as "page:element=text", the comparable content of a report.
+QStringList conteudo(const report::Document *doc)
+{
+    QStringList linhas;
+    if (!doc)
+        return linhas;
+    for (int p = 0; p < doc->pageCount(); ++p)
+        for (const report::PageItem &item : doc->page(p).items)
+            linhas << u"%1:%2=%3"_s.arg(p).arg(doc->sourceName(item.source), doc->itemText(p, item));
+    return linhas;
+}
+
+int imagens(const report::Document *doc)
+{
+    int n = 0;
+    for (int p = 0; doc && p < doc->pageCount(); ++p)
+        for (const report::PageItem &item : doc->page(p).items)
+            n += doc->sourceName(item.source) == u"ppImage1"_s || doc->sourceName(item.source) == u"ppImage2"_s;
+    return n;
+}
+
+// One report form of either kind behind one interface.
+class Formulario
+{
+public:
+    // Shown first when `mostra`: showing the window sets its filters to their start values.
+    explicit Formulario(const QString &relatorio, bool mostra = false)
+    {
+        if (relatorio == u"R08"_s) {
+            auto *f = new reports::r08::TF_RMapeamentoCamaraResfriamentoV6;
+            m_janela.reset(f);
+            mostraSe(mostra);
+            reports::r08::Parametros p;
+            p.linha = 1;
+            p.data = dataAmostra;
+            reports::r08::aplicaParametros(*f, p);
+            m_relatorio = &f->ppRel();
+            m_documento = [f] { return f->geraDocumento(); };
+            m_pdf = [f](const QString &arquivo) { f->geraPdf(arquivo); };
+            m_ganchoEntreComandos = u"ppGroupHeaderBand2BeforePrint"_s;
+            m_original = [f] { f->ppGroupHeaderBand2BeforePrint(); };
+        } else {
+            auto *f = new reports::r10::TF_RMapaRegistroPHV6;
+            m_janela.reset(f);
+            mostraSe(mostra);
+            reports::r10::Parametros p;
+            p.linha = 1;
+            p.data = dataAmostra;
+            f->aplicaParametros(p);
+            m_relatorio = &f->ppRelatorio();
+            m_documento = [f] { return f->geraDocumento(); };
+            m_pdf = [f](const QString &arquivo) { f->geraPdf(arquivo); };
+            m_ganchoEntreComandos = u"ppDetailBand1BeforePrint"_s;
+            m_original = [f] { f->ppDetailBand1BeforePrint(); };
+        }
+        m_relatorio->setPrintDateTime(impressao);
+    }
+
+    forms::TCF_Print_Form7 *janela() const { return m_janela.get(); }
+    void mostraSe(bool mostra)
+    {
+        if (!mostra)
+            return;
+        m_janela->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_janela.get()));
+    }
+    std::shared_ptr<report::Document> documento() const { return m_documento(); }
+    void pdf(const QString &arquivo) const { m_pdf(arquivo); }
+
+    // The fault strikes in the handler that loads a chamber's rows, the first time it runs: the
+    // run has read the chambers, and the rows of the first are the next statement.
+    void falhaEntreComandos(std::function<void()> falha)
+    {
+        auto vez = std::make_shared<int>(0);
+        m_relatorio->setHandler(m_ganchoEntreComandos, [this, falha, vez] {
+            if ((*vez)++ == 0)
+                falha();
+            m_original();
+        });
+    }
+    void semFalha() { m_relatorio->setHandler(m_ganchoEntreComandos, m_original); }
+
+private:
+    std::unique_ptr<forms::TCF_Print_Form7> m_janela;
+    report::Report *m_relatorio = nullptr;
+    std::function<std::shared_ptr<report::Document>()> m_documento;
+    std::function<void(const QString &)> m_pdf;
+    QString m_ganchoEntreComandos;
+    std::function<void()> m_original;
+};
+
+// What a user saw of one command: the messages, and the preview window if one opened.
+struct Visto
+{
+    QStringList mensagens;
+    bool previa = false;
+    QStringList paginas; // content shown when the preview was closed
+};
+
+// Clicks the command and answers every modal window until it returns: message boxes are read
+// and closed, a preview is closed once it has produced (or failed to).
+Visto clica(QToolButton *botao)
+{
+    Visto visto;
+    QTimer vigia;
+    QElapsedTimer tempo;
+    tempo.start();
+    vigia.setInterval(20);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        QWidget *janela = QApplication::activeModalWidget();
+        if (!janela || !janela->isVisible())
+            return;
+        if (auto *caixa = qobject_cast<QMessageBox *>(janela)) {
+            visto.mensagens << caixa->text();
+            caixa->accept();
+            return;
+        }
+        if (auto *previa = qobject_cast<forms::TCF_Preview7 *>(janela)) {
+            const bool terminou = previa->executed() || !visto.mensagens.isEmpty() || tempo.elapsed() > 30000;
+            if (previa->ppViewer1->isProducing() || !terminou)
+                return;
+            visto.previa = true;
+            visto.paginas = conteudo(previa->ppViewer1->document().get());
+            previa->close();
+            return;
+        }
+        if (tempo.elapsed() > 30000)
+            janela->close();
+    });
+    vigia.start();
+    botao->click();
+    return visto;
+}
+
+// Holds a table locked from a thread of its own, so that the next statement reading it waits
+// in the server; once a statement of the library waits there, strikes the fault and lets go.
+class Sabotador
+{
+public:
+    Sabotador(const QString &tabela, std::function<void(QSqlDatabase &)> falha)
+        : m_tabela(tabela)
+        , m_falha(std::move(falha))
+    {
+    }
+    ~Sabotador() { termina(); }
+
+    // Returns once the lock is held.
+    void arma()
+    {
+        m_fio = std::thread([this] { trabalha(); });
+        QElapsedTimer tempo;
+        tempo.start();
+        while (!m_armado && !m_fim && tempo.elapsed() < 20000)
+            QThread::msleep(10);
+    }
+    bool atuou()
+    {
+        termina();
+        return m_atuou;
+    }
+
+private:
+    void termina()
+    {
+        if (m_fio.joinable())
+            m_fio.join();
+    }
+    void trabalha()
+    {
+        const QString nome = u"falhas_sabotador"_s;
+        {
+            QSqlDatabase trava = servidor().conexao(nome);
+            QSqlQuery q(trava);
+            if (trava.transaction() && q.exec(u"LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE"_s.arg(m_tabela))) {
+                m_armado = true;
+                QElapsedTimer tempo;
+                tempo.start();
+                while (tempo.elapsed() < 20000) {
+                    QSqlQuery espera(trava);
+                    // The library's statement waits for the lock: strike now.
+                    if (espera.exec(u"SELECT 1 FROM pg_stat_activity WHERE application_name = 'kolva-relatorios' "
+                                    u"AND wait_event_type = 'Lock'"_s) && espera.next()) {
+                        m_falha(trava);
+                        m_atuou = true;
+                        break;
+                    }
+                    QThread::msleep(20);
+                }
+                trava.rollback();
+            }
+            trava.close();
+        }
+        QSqlDatabase::removeDatabase(nome);
+        m_fim = true;
+    }
+
+    QString m_tabela;
+    std::function<void(QSqlDatabase &)> m_falha;
+    std::thread m_fio;
+    std::atomic<bool> m_armado = false;
+    std::atomic<bool> m_fim = false;
+    bool m_atuou = false;
+};
+
+// The fault of a row: "encerrada" ends the session's server process, "parada" stops the server.
+void injeta(const QString &falha, QSqlDatabase *conexao = nullptr)
+{
+    if (falha == u"parada"_s) {
+        servidor().para();
+        return;
+    }
+    QSqlQuery q(conexao ? *conexao : servidor().conexao(u"falhas_admin"_s));
+    if (!q.exec(encerraSessoes))
+        qWarning("%s", qPrintable(q.lastError().text()));
+}
+
+long picoMemoriaKb()
+{
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return uso.ru_maxrss;
+}
+
+} // namespace
+
+class tst_FalhasServidor : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void relatorio_data();
+    void relatorio();
+    void pesquisa_data();
+    void pesquisa();
+    void logotipo_data();
+    void logotipo();
+
+private:
+    QHash<QString, QStringList> m_limpo; // content of a clean run, per report
+};
+
+void tst_FalhasServidor::initTestCase()
+{
+    if (!QFile::exists(pgBin + u"pg_ctl"_s))
+        QSKIP("PostgreSQL 15 is not installed");
+    QVERIFY2(servidor().inicia(), qPrintable(servidor().erro));
+    {
+        QSqlDatabase db = servidor().conexao(u"falhas_carga"_s);
+        QVERIFY(db.isOpen());
+        kolva::embedded::generateSamplePlant(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"falhas_carga"_s);
+    // Logos of tens of megabytes of junk are not worth the server's trying to compress them.
+    admin(u"ALTER TABLE kolva_fis.empresa ALTER COLUMN logotipo SET STORAGE EXTERNAL"_s);
+    lookup::CriaPesquisas(nullptr);
+
+    Sessao sessao;
+    QCOMPARE(sessao.montagem(), montagemCompleta);
+    for (const QString &relatorio : {u"R08"_s, u"R10"_s}) {
+        Formulario f(relatorio);
+        m_limpo[relatorio] = conteudo(f.documento().get());
+        QVERIFY(m_limpo[relatorio].size() > 50);
+    }
+}
+
+void tst_FalhasServidor::cleanupTestCase()
+{
+    lookup::LiberaPesquisas();
+    if (QSqlDatabase::contains(u"falhas_admin"_s)) {
+        QSqlDatabase::database(u"falhas_admin"_s, false).close();
+        QSqlDatabase::removeDatabase(u"falhas_admin"_s);
+    }
+    servidor().remove();
+}
+
+void tst_FalhasServidor::init()
+{
+    // A row that failed half way may have left the server stopped.
+    if (!servidor().rodando())
+        servidor().religa();
+}
+
+void tst_FalhasServidor::relatorio_data()
+{
+    QTest::addColumn<QString>("relatorio");
+    QTest::addColumn<QString>("falha");
+    QTest::addColumn<QString>("ponto");
+    QTest::addColumn<QString>("destino");
+    for (const QString &relatorio : {u"R08"_s, u"R10"_s}) {
+        for (const QString &falha : {u"encerrada"_s, u"parada"_s}) {
+            for (const QString &ponto : {u"antes"_s, u"entre comandos"_s, u"durante um comando"_s})
+                QTest::newRow(qPrintable(u"%1 %2 %3 prévia"_s.arg(relatorio, falha, ponto)))
+                    << relatorio << falha << ponto << u"prévia"_s;
+            QTest::newRow(qPrintable(u"%1 %2 entre comandos pdf"_s.arg(relatorio, falha)))
+                << relatorio << falha << u"entre comandos"_s << u"pdf"_s;
+        }
+    }
+}
+
+void tst_FalhasServidor::relatorio()
+{
+    QFETCH(QString, relatorio);
+    QFETCH(QString, falha);
+    QFETCH(QString, ponto);
+    QFETCH(QString, destino);
+    Sessao sessao;
+    Formulario formulario(relatorio, destino == u"prévia"_s);
+    forms::TCF_Print_Form7 *janela = formulario.janela();
+
+    std::unique_ptr<Sabotador> sabotador;
+    if (ponto == u"antes"_s) {
+        injeta(falha);
+    } else if (ponto == u"entre comandos"_s) {
+        formulario.falhaEntreComandos([falha] { injeta(falha); });
+    } else {
+        sabotador = std::make_unique<Sabotador>(u"kolva_pec.registro_abate"_s,
+                                                [falha](QSqlDatabase &db) { injeta(falha, &db); });
+        sabotador->arma();
+    }
+
+    // The failing command: the server's words, nothing produced.
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(u"relatorio.pdf"_s);
+    QString mensagem;
+    if (destino == u"pdf"_s) {
+        try {
+            formulario.pdf(arquivo);
+        } catch (const Erro &e) {
+            mensagem = QString::fromUtf8(e.what());
+        }
+        QVERIFY(!QFile::exists(arquivo));
+    } else {
+        const Visto visto = clica(janela->findChild<QToolButton *>(u"B_Visualiza"_s));
+        QCOMPARE(visto.mensagens.size(), 1);
+        mensagem = visto.mensagens.first();
+        // A preview opened before the failure shows no page of it.
+        QCOMPARE(visto.paginas, QStringList());
+    }
+    if (sabotador)
+        QVERIFY(sabotador->atuou());
+    QVERIFY2(mensagem.startsWith(u"A conexão com o banco de dados foi perdida: "_s), qPrintable(mensagem));
+    QVERIFY2(mensagem.size() > 50, qPrintable(mensagem)); // the server's own text follows
+    QVERIFY(!mensagem.contains(servidor().senha));
+    QVERIFY(!janela->botaoClicado());
+    formulario.semFalha();
+
+    if (falha == u"parada"_s) {
+        // While the server is down each command says so and ends; the form stays usable.
+        const Visto fora = clica(janela->findChild<QToolButton *>(u"B_Visualiza"_s));
+        QCOMPARE(fora.mensagens.size(), 1);
+        QVERIFY2(fora.mensagens.first().startsWith(u"Não foi possível conectar ao banco de dados: "_s),
+                 qPrintable(fora.mensagens.first()));
+        QVERIFY(!fora.previa);
+        QVERIFY(!janela->botaoClicado());
+        servidor().religa();
+    }
+
+    // The next command reconnects, sets the session up again and gives the clean run's report.
+    if (destino == u"pdf"_s) {
+        formulario.pdf(arquivo);
+        QVERIFY(QFile(arquivo).size() > 1000);
+        QCOMPARE(conteudo(formulario.documento().get()), m_limpo.value(relatorio));
+    } else {
+        const Visto depois = clica(janela->findChild<QToolButton *>(u"B_Visualiza"_s));
+        QCOMPARE(depois.mensagens, QStringList());
+        QVERIFY(depois.previa);
+        QCOMPARE(depois.paginas, m_limpo.value(relatorio));
+    }
+    QCOMPARE(sessao.montagem(), montagemCompleta);
+    janela->close();
+}
+
+void tst_FalhasServidor::pesquisa_data()
+{
+    QTest::addColumn<QString>("falha");
+    QTest::addColumn<QString>("ponto");
+    for (const QString &falha : {u"encerrada"_s, u"parada"_s})
+        for (const QString &ponto : {u"antes de abrir"_s, u"antes da pesquisa"_s, u"durante a pesquisa"_s})
+            QTest::newRow(qPrintable(falha + u' ' + ponto)) << falha << ponto;
+}
+
+void tst_FalhasServidor::pesquisa()
+{
+    QFETCH(QString, falha);
+    QFETCH(QString, ponto);
+    Sessao sessao;
+    lookup::TF_PesquisaGlobal7Report *janela = lookup::F_PesquisaGlobal7Report;
+    const auto prepara = [janela] {
+        janela->Word_Search->clear();
+        janela->parametrosPesquisa.Sql = lookup::statements::candidatosDestino().text;
+        janela->parametrosPesquisa.utilizaMultiplasSelecao = true;
+    };
+    const auto destinos = [janela] {
+        QStringList vistos;
+        for (int r = 0; r < janela->quantidadeLinhas(); ++r)
+            vistos << janela->valor(r, u"Destino"_s).toString();
+        return vistos;
+    };
+    // What the destination list shows with an empty word.
+    const QStringList ativos = {u"UE"_s, u"CHN"_s, u"CHL"_s, u"HAL"_s, u"LG"_s, u"MI"_s};
+
+    // Answers the message boxes that come while the lookup is open.
+    QStringList mensagens;
+    QTimer caixas;
+    caixas.setInterval(20);
+    QObject::connect(&caixas, &QTimer::timeout, [&] {
+        if (auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            mensagens << caixa->text();
+            caixa->accept();
+        }
+    });
+    caixas.start();
+
+    QStringList antes, depoisDaFalha, depois;
+    bool abriu = false, abertaDepois = false;
+    // Inside the open window: a search that meets the fault, then the user's next search.
+    const auto naJanela = [&] {
+        abriu = true;
+        antes = destinos();
+        std::unique_ptr<Sabotador> sabotador;
+        if (ponto == u"antes da pesquisa"_s) {
+            injeta(falha);
+        } else {
+            sabotador = std::make_unique<Sabotador>(u"kolva_pec.destino_abate"_s,
+                                                    [falha](QSqlDatabase &db) { injeta(falha, &db); });
+            sabotador->arma();
+        }
+        janela->Word_Search->setText(u"h"_s);
+        janela->B_Localiza->click();
+        if (sabotador)
+            QVERIFY(sabotador->atuou());
+        depoisDaFalha = destinos();
+        abertaDepois = janela->isVisible();
+        if (falha == u"parada"_s)
+            servidor().religa();
+        // Every description of the list has an "i".
+        janela->Word_Search->setText(u"i"_s);
+        janela->B_Localiza->click();
+        depois = destinos();
+        janela->B_CancelaClick();
+    };
+
+    prepara();
+    if (ponto == u"antes de abrir"_s) {
+        // The list cannot be read: no window and no message, as for any statement refused
+        // there; the user's next try opens it on a new session.
+        injeta(falha);
+        QTimer vigia; // closes a window that should not have opened, within this row only
+        vigia.setSingleShot(true);
+        QObject::connect(&vigia, &QTimer::timeout, [] {
+            if (QWidget *w = QApplication::activeModalWidget())
+                w->close();
+        });
+        vigia.start(5000);
+        QVERIFY(!janela->Open());
+        QVERIFY(!janela->isVisible());
+        QCOMPARE(mensagens, QStringList());
+        if (falha == u"parada"_s)
+            servidor().religa();
+        prepara();
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(200, [&] {
+                abriu = janela->isVisible();
+                depois = destinos();
+                janela->B_CancelaClick();
+            });
+        });
+        janela->Open();
+        QVERIFY(abriu);
+        QCOMPARE(depois, ativos);
+    } else {
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(200, [&] { naJanela(); });
+        });
+        janela->Open();
+        QVERIFY(abriu);
+        QCOMPARE(antes, ativos);
+        QCOMPARE(mensagens.size(), 1);
+        QVERIFY2(mensagens.first().startsWith(u"A conexão com o banco de dados foi perdida: "_s),
+                 qPrintable(mensagens.first()));
+        QVERIFY2(mensagens.first().size() > 50, qPrintable(mensagens.first()));
+        // The failed search leaves the grid empty and the window open for the next one.
+        QCOMPARE(depoisDaFalha, QStringList());
+        QVERIFY(abertaDepois);
+        QCOMPARE(depois, ativos);
+    }
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(sessao.montagem(), montagemCompleta);
+}
+
+void tst_FalhasServidor::logotipo_data()
+{
+    QTest::addColumn<QString>("relatorio");
+    QTest::addColumn<QByteArray>("logotipo");
+    QTest::addColumn<int>("lixoMb"); // megabytes of junk the server appends to it
+
+    // A bitmap file header and info header claiming 60000 x 60000 pixels of 32 bits.
+    QByteArray gigante("BM");
+    auto le32 = [](QByteArray &b, quint32 v) { for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xff)); };
+    auto le16 = [](QByteArray &b, quint16 v) { b.append(char(v & 0xff)); b.append(char(v >> 8)); };
+    le32(gigante, 54 + 16);
+    le32(gigante, 0);
+    le32(gigante, 54);
+    le32(gigante, 40);
+    le32(gigante, 60000);
+    le32(gigante, 60000);
+    le16(gigante, 1);
+    le16(gigante, 32);
+    le32(gigante, 0);
+    le32(gigante, 0);
+    le32(gigante, 2835);
+    le32(gigante, 2835);
+    le32(gigante, 0);
+    le32(gigante, 0);
+    gigante.append(16, '\xff');
+
+    QImage pequena(8, 4, QImage::Format_RGB32);
+    pequena.fill(Qt::red);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    pequena.save(&buffer, "BMP");
+
+    for (const QString &relatorio : {u"R08"_s, u"R10"_s}) {
+        auto linha = [&](const char *nome) -> QTestData & {
+            return QTest::newRow(qPrintable(relatorio + u' ' + QLatin1StringView(nome))) << relatorio;
+        };
+        linha("não é bitmap") << QByteArray("GIF89a este logotipo não é um bitmap") << 0;
+        linha("bitmap cortado") << bmp.left(bmp.size() / 2) << 0;
+        linha("cabeçalho de 60000 x 60000") << gigante << 0;
+        linha("50 MB de lixo") << QByteArray() << 50;
+        linha("cabeçalho de 60000 x 60000 e 5 MB de lixo") << gigante << 5;
+    }
+}
+
+void tst_FalhasServidor::logotipo()
+{
+    QFETCH(QString, relatorio);
+    QFETCH(QByteArray, logotipo);
+    QFETCH(int, lixoMb);
+    const QVariant original = admin(u"SELECT logotipo FROM kolva_fis.empresa WHERE codigo_empresa = 1"_s);
+    struct Restaura {
+        QVariant original;
+        ~Restaura() { admin(u"UPDATE kolva_fis.empresa SET logotipo = ? WHERE codigo_empresa = 1"_s, {original}); }
+    } restaura{original};
+    admin(u"UPDATE kolva_fis.empresa SET logotipo = ? WHERE codigo_empresa = 1"_s, {logotipo});
+    if (lixoMb > 0) {
+        // Made by the server, 64 bytes at a time.
+        const QString trecho = u"lixo:0123456789abcdef~!@#$%^&*()_+ZYXWVUTSRQPONMLKJIHGFEDCBA<>?|"_s;
+        admin(u"UPDATE kolva_fis.empresa SET logotipo = COALESCE(logotipo, ''::bytea) || "
+              u"convert_to(repeat(?, ?), 'UTF8') WHERE codigo_empresa = 1"_s, {trecho, lixoMb * 16384});
+        QCOMPARE(admin(u"SELECT length(logotipo) FROM kolva_fis.empresa WHERE codigo_empresa = 1"_s).toLongLong(),
+                 logotipo.size() + qint64(lixoMb) * 1024 * 1024);
+    }
+
+    Sessao sessao;
+    const long antes = picoMemoriaKb();
+    Formulario formulario(relatorio);
+    const auto doc = formulario.documento();
+    const long pico = picoMemoriaKb();
+    QVERIFY(doc && doc->pageCount() >= 1);
+    QCOMPARE(imagens(doc.get()), 0);
+    // The report is the clean run's but for the logo.
+    QStringList semLogo = m_limpo.value(relatorio);
+    semLogo.removeIf([](const QString &l) { return l.contains(u":ppImage"_s); });
+    QCOMPARE(conteudo(doc.get()), semLogo);
+    // The junk is read once and let go: no image of gigabytes is ever made.
+    QVERIFY2(pico - antes < 600 * 1024, qPrintable(u"%1 MB a mais"_s.arg((pico - antes) / 1024)));
+}
+
+QTEST_MAIN(tst_FalhasServidor)
+#include "tst_falhasservidor.moc"
