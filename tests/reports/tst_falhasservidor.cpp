@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -270,6 +271,7 @@ public:
     }
 
     forms::TCF_Print_Form7 *janela() const { return m_janela.get(); }
+    report::Report &relatorio() const { return *m_relatorio; }
     void mostraSe(bool mostra)
     {
         if (!mostra)
@@ -326,6 +328,10 @@ Visto clica(QToolButton *botao)
         if (auto *caixa = qobject_cast<QMessageBox *>(janela)) {
             visto.mensagens << caixa->text();
             caixa->accept();
+            return;
+        }
+        if (auto *dialogo = qobject_cast<QPrintDialog *>(janela)) {
+            dialogo->accept(); // the report's own file, as a PDF
             return;
         }
         if (auto *previa = qobject_cast<forms::TCF_Preview7 *>(janela)) {
@@ -509,8 +515,9 @@ void tst_FalhasServidor::relatorio_data()
             for (const QString &ponto : {u"antes"_s, u"entre comandos"_s, u"durante um comando"_s})
                 QTest::newRow(qPrintable(u"%1 %2 %3 prévia"_s.arg(relatorio, falha, ponto)))
                     << relatorio << falha << ponto << u"prévia"_s;
-            QTest::newRow(qPrintable(u"%1 %2 entre comandos pdf"_s.arg(relatorio, falha)))
-                << relatorio << falha << u"entre comandos"_s << u"pdf"_s;
+            for (const QString &destino : {u"pdf"_s, u"impressora"_s})
+                QTest::newRow(qPrintable(u"%1 %2 entre comandos %3"_s.arg(relatorio, falha, destino)))
+                    << relatorio << falha << u"entre comandos"_s << destino;
         }
     }
 }
@@ -522,8 +529,13 @@ void tst_FalhasServidor::relatorio()
     QFETCH(QString, ponto);
     QFETCH(QString, destino);
     Sessao sessao;
-    Formulario formulario(relatorio, destino == u"prévia"_s);
+    Formulario formulario(relatorio, destino != u"pdf"_s);
     forms::TCF_Print_Form7 *janela = formulario.janela();
+    // B_Imprime prints to a PDF file when the report names one.
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(u"relatorio.pdf"_s);
+    formulario.relatorio().setDefaultPrintFile(arquivo);
+    const QString comando = destino == u"impressora"_s ? u"B_Imprime"_s : u"B_Visualiza"_s;
 
     std::unique_ptr<Sabotador> sabotador;
     if (ponto == u"antes"_s) {
@@ -537,8 +549,6 @@ void tst_FalhasServidor::relatorio()
     }
 
     // The failing command: the server's words, nothing produced.
-    QTemporaryDir pasta;
-    const QString arquivo = pasta.filePath(u"relatorio.pdf"_s);
     QString mensagem;
     if (destino == u"pdf"_s) {
         try {
@@ -548,11 +558,12 @@ void tst_FalhasServidor::relatorio()
         }
         QVERIFY(!QFile::exists(arquivo));
     } else {
-        const Visto visto = clica(janela->findChild<QToolButton *>(u"B_Visualiza"_s));
+        const Visto visto = clica(janela->findChild<QToolButton *>(comando));
         QCOMPARE(visto.mensagens.size(), 1);
         mensagem = visto.mensagens.first();
-        // A preview opened before the failure shows no page of it.
+        // A preview opened before the failure shows no page of it; nothing is printed.
         QCOMPARE(visto.paginas, QStringList());
+        QVERIFY(!QFile::exists(arquivo));
     }
     if (sabotador)
         QVERIFY(sabotador->atuou());
@@ -564,7 +575,7 @@ void tst_FalhasServidor::relatorio()
 
     if (falha == u"parada"_s) {
         // While the server is down each command says so and ends; the form stays usable.
-        const Visto fora = clica(janela->findChild<QToolButton *>(u"B_Visualiza"_s));
+        const Visto fora = clica(janela->findChild<QToolButton *>(comando));
         QCOMPARE(fora.mensagens.size(), 1);
         QVERIFY2(fora.mensagens.first().startsWith(u"Não foi possível conectar ao banco de dados: "_s),
                  qPrintable(fora.mensagens.first()));
@@ -574,8 +585,13 @@ void tst_FalhasServidor::relatorio()
     }
 
     // The next command reconnects, sets the session up again and gives the clean run's report.
-    if (destino == u"pdf"_s) {
-        formulario.pdf(arquivo);
+    if (destino != u"prévia"_s) {
+        if (destino == u"pdf"_s) {
+            formulario.pdf(arquivo);
+        } else {
+            const Visto impresso = clica(janela->findChild<QToolButton *>(comando));
+            QCOMPARE(impresso.mensagens, QStringList());
+        }
         QVERIFY(QFile(arquivo).size() > 1000);
         QCOMPARE(conteudo(formulario.documento().get()), m_limpo.value(relatorio));
     } else {
