@@ -13,6 +13,7 @@
 #include <registroph.h>
 #include <r08queries.h>
 #include <r10queries.h>
+#include <report/report.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -160,12 +161,15 @@ int main(int argc, char **argv)
     session::Global_Library->open();
     session::Global_Library->setAtrasoPorComando(cl.value(oAtraso).toInt());
 
-    // The first page of the preview needs a hook into the report's production that the
-    // headless path does not offer yet: reported as null until it does.
-    const double primeiraMs = -1;
-
+    // The first page: finished while the rest are still produced, as the preview shows it;
+    // timed from the moment the report is asked for.
     session::Global_Library->zeraContadores();
     QElapsedTimer relogio;
+    double primeiraMs = -1;
+    report::Report::setPageObserver([&](int paginas) {
+        if (paginas == 1 && primeiraMs < 0)
+            primeiraMs = double(relogio.nsecsElapsed()) / 1e6;
+    });
     relogio.start();
     if (relatorio == u"r08"_s) {
         reports::r08::Parametros p;
@@ -179,6 +183,7 @@ int main(int argc, char **argv)
         reports::r10::gerarPdf(p, arquivo);
     }
     const double wall = double(relogio.nsecsElapsed()) / 1e9;
+    report::Report::setPageObserver({});
     const auto contadores = session::Global_Library->contadores();
     const int paginas = paginasDoPdf(arquivo);
 

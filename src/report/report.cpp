@@ -165,8 +165,28 @@ bool Report::produce(Document &document, const Progress &progress)
         bool &flag;
         ~Reset() { flag = false; }
     } reset{m_producing};
-    Fill fill(*this, document, progress);
+    const PageObserver &observer = pageObserver();
+    if (!observer) {
+        Fill fill(*this, document, progress);
+        return fill.run();
+    }
+    const Progress observed = [&](int pages) {
+        observer(pages);
+        return progress ? progress(pages) : true;
+    };
+    Fill fill(*this, document, observed);
     return fill.run();
+}
+
+Report::PageObserver &Report::pageObserver()
+{
+    static PageObserver observer;
+    return observer;
+}
+
+void Report::setPageObserver(PageObserver observer)
+{
+    pageObserver() = std::move(observer);
 }
 
 std::shared_ptr<Document> Report::produce()

@@ -86,9 +86,16 @@ public:
 
     bool isProducing() const { return m_producing; }
 
+    // Told after each finished page of every production in the process, with the number of
+    // pages so far: how a benchmark times the first page of a run that owns its report. One
+    // observer at a time; an empty one removes it.
+    using PageObserver = std::function<void(int pages)>;
+    static void setPageObserver(PageObserver observer);
+
 private:
     friend class Fill;
     void index();
+    static PageObserver &pageObserver();
 
     std::unique_ptr<ReportDef> m_def;
     QHash<QString, Element *> m_elements;

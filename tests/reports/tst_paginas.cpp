@@ -1,7 +1,8 @@
 // The pages of R08 and R10, item by item (kind, element, position, size, style and text), on the
 // tests' plants and on both engines, against the pages kept in paginas/: any change in how the
 // reports are produced (batches, caches, fewer queries) must leave every page as it was. The
-// issue date and time is the one text masked.
+// issue date and time is the one text masked. Each run also checks that the report's page
+// observer hears of every page once, in order.
 //
 // To take the pages anew after a deliberate change of the printed reports:
 //   KOLVA_GRAVA_PAGINAS=1 tst_paginas
@@ -13,6 +14,7 @@
 
 #include <globallibrary.h>
 #include <report/pagemodel.h>
+#include <report/report.h>
 
 #include <embedded.h>
 #include <generator.h>
@@ -26,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <functional>
 
 Q_DECLARE_METATYPE(kolva::reports::r08::Parametros)
 Q_DECLARE_METATYPE(kolva::reports::r10::Parametros)
@@ -199,6 +203,30 @@ void confere(const QString &caso, const QString &obtido)
     }
 }
 
+// Produces the document with a page observer set (what the benchmark times the first page
+// with), and checks that it heard of every page once, in order, as each was finished.
+std::shared_ptr<report::Document> observaPaginas(const std::function<std::shared_ptr<report::Document>()> &produz)
+{
+    QList<int> ouvidas;
+    std::shared_ptr<report::Document> doc;
+    report::Report::setPageObserver([&](int paginas) { ouvidas << paginas; });
+    try {
+        doc = produz();
+    } catch (...) {
+        report::Report::setPageObserver({});
+        throw;
+    }
+    report::Report::setPageObserver({});
+    QList<int> esperadas;
+    for (int i = 1; doc && i <= doc->pageCount(); ++i)
+        esperadas << i;
+    if (ouvidas != esperadas) {
+        qWarning("páginas observadas: %d de %d", int(ouvidas.size()), int(esperadas.size()));
+        return nullptr;
+    }
+    return doc;
+}
+
 } // namespace
 
 class tst_Paginas : public QObject
@@ -257,7 +285,7 @@ void tst_Paginas::r08()
         amostra = std::make_unique<SessaoR10>(engine);
     reports::r08::TF_RMapeamentoCamaraResfriamentoV6 janela;
     reports::r08::aplicaParametros(janela, parametros);
-    const auto doc = janela.geraDocumento();
+    const auto doc = observaPaginas([&] { return janela.geraDocumento(); });
     QVERIFY(doc);
     confere(caso + u'-' + engine, textoDasPaginas(*doc));
 }
@@ -294,7 +322,7 @@ void tst_Paginas::r10()
     SessaoR10 sessao(engine);
     reports::r10::TF_RMapaRegistroPHV6 janela;
     janela.aplicaParametros(parametros);
-    const auto doc = janela.geraDocumento();
+    const auto doc = observaPaginas([&] { return janela.geraDocumento(); });
     QVERIFY(doc);
     confere(caso + u'-' + engine, textoDasPaginas(*doc));
 }
