@@ -1,7 +1,8 @@
 # KOLVA_SANITIZE=ON: every target compiled and linked with AddressSanitizer and
 # UndefinedBehaviorSanitizer, so the test suite can run a second time under them.
 # An undefined-behaviour report aborts the program (no recovery): any finding fails its test.
-# Optimised lightly (-O1) with debug information, to keep the build quick and the stacks readable.
+# Optimised lightly (-O1) with line tables only (-g1): a quicker build, stacks that still name
+# every function, file and line.
 option(KOLVA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 
 if(KOLVA_SANITIZE)
@@ -10,13 +11,13 @@ if(KOLVA_SANITIZE)
   endif()
   set(KOLVA_SANITIZE_FLAGS
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-  add_compile_options(${KOLVA_SANITIZE_FLAGS} -O1 -g)
+  add_compile_options(${KOLVA_SANITIZE_FLAGS} -O1 -g1)
   add_link_options(${KOLVA_SANITIZE_FLAGS})
 
   # Run-time options of every test and of the programs the tests start (they inherit the
   # environment). Reports go to files under sanitizer-logs/ as well as failing the program, so a
   # finding in a child process whose exit code a test expects to be non-zero is not lost.
-  # Leaks of the uninstrumented system libraries are suppressed by name, nothing of ours.
+  # Leak suppressions (tests/sanitizers/lsan.supp) name system libraries only, nothing of ours.
   set(KOLVA_SANITIZE_LOGS ${CMAKE_BINARY_DIR}/sanitizer-logs)
   file(MAKE_DIRECTORY ${KOLVA_SANITIZE_LOGS})
   set(KOLVA_SANITIZE_ENVIRONMENT
