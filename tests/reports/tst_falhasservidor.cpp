@@ -159,10 +159,16 @@ QVariant admin(const QString &sql, const QVariantList &valores = {})
 {
     QSqlDatabase db = servidor().conexao(u"falhas_admin"_s);
     QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant &v : valores)
-        q.addBindValue(v);
-    if (!q.exec())
+    bool ok;
+    if (valores.isEmpty()) {
+        ok = q.exec(sql); // ALTER cannot be prepared
+    } else {
+        ok = q.prepare(sql);
+        for (const QVariant &v : valores)
+            q.addBindValue(v);
+        ok = ok && q.exec();
+    }
+    if (!ok)
         qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
     return q.next() ? q.value(0) : QVariant();
 }
@@ -171,6 +177,36 @@ QVariant admin(const QString &sql, const QVariantList &valores = {})
 // waiting until it is gone.
 const QString encerraSessoes =
     u"SELECT COUNT(pg_terminate_backend(pid, 5000)) FROM pg_stat_activity WHERE application_name = 'kolva-relatorios'"_s;
+
+// The set-up steps the server process `pid` ran last, in order, as its log shows them: the
+// role, the national-language settings, then each company selected ("empresa 2").
+QStringList passosDaMontagem(int pid)
+{
+    QFile log(servidor().pasta + u"/server.log"_s);
+    if (!log.open(QIODevice::ReadOnly))
+        return {u"sem log"_s};
+    const QString processo = u"[%1] LOG:  statement: "_s.arg(pid);
+    QStringList passos;
+    QHash<QString, QString> preparados;
+    for (const QString &linha : QString::fromUtf8(log.readAll()).split(u'\n')) {
+        const qsizetype em = linha.indexOf(processo);
+        if (em < 0)
+            continue;
+        const QString comando = linha.mid(em + processo.size());
+        if (comando.startsWith(u"SET ROLE"_s)) {
+            passos = {u"papel"_s}; // a new session's set-up starts here
+        } else if (comando.contains(u"set_nls_parameters"_s, Qt::CaseInsensitive)) {
+            passos << u"nls"_s;
+        } else if (comando.startsWith(u"PREPARE "_s)) {
+            preparados.insert(comando.section(u' ', 1, 1), comando);
+        } else if (comando.startsWith(u"EXECUTE "_s)) {
+            const QString nome = comando.section(u' ', 1, 1);
+            if (preparados.value(nome).contains(u"set_empresa"_s, Qt::CaseInsensitive))
+                passos << u"empresa "_s + comando.section(u'(', 1).chopped(1);
+        }
+    }
+    return passos;
+}
 
 // The session of the library, logged in with DEFAULT COMPANY 2 and then switched to company 1
 // by SetEmpresa: a recovered session must come back to 1.
@@ -190,7 +226,8 @@ public:
     ~Sessao() { session::Global_Library = nullptr; }
     session::TGlobal_Library *operator->() const { return m_sessao.get(); }
 
-    // Role, national-language settings and company of the session as the server sees them.
+    // Role, national-language settings and company of the session as the server sees them, and
+    // the set-up steps in the order its log shows.
     QString montagem() const
     {
         QSqlQuery q = m_sessao->execute(
@@ -203,6 +240,9 @@ public:
         QSqlQuery e = m_sessao->execute(session::statements::empresaDaSessao().text);
         if (e.next())
             texto += u" | empresa %1"_s.arg(e.value(0).toDouble());
+        QSqlQuery pid = m_sessao->execute(u"SELECT pg_backend_pid() FROM DUAL"_s);
+        if (pid.next())
+            texto += u" | "_s + passosDaMontagem(pid.value(0).toInt()).join(u", "_s);
         return texto;
     }
 
@@ -210,7 +250,8 @@ private:
     std::unique_ptr<session::TGlobal_Library> m_sessao;
 };
 
-const QString montagemCompleta = u"kolva_user | ISO, DMY | sessao | empresa 1"_s;
+const QString montagemCompleta =
+    u"kolva_user | ISO, DMY | sessao | empresa 1 | papel, nls, empresa 2, empresa 1"_s;
 
 // Every item of every page as "page:element=text", the comparable content of a report.
 QStringList conteudo(const report::Document *doc)
@@ -476,6 +517,9 @@ void tst_FalhasServidor::initTestCase()
     QSqlDatabase::removeDatabase(u"falhas_carga"_s);
     // Logos of tens of megabytes of junk are not worth the server's trying to compress them.
     admin(u"ALTER TABLE kolva_fis.empresa ALTER COLUMN logotipo SET STORAGE EXTERNAL"_s);
+    // The server logs every statement of the library's login: the set-up steps are read back
+    // from its log in the order they ran.
+    admin(u"ALTER ROLE kolva_app SET log_statement = 'all'"_s);
     lookup::CriaPesquisas(nullptr);
 
     Sessao sessao;
