@@ -96,6 +96,8 @@ struct TF_RMapaRegistroPHV6::Private
     // opening printed last, the same whose totals the footer shows.
     QVariant aberturaImpressa;
     QVariant camaraImpressa;
+    // Keys 5 and 6 written for this production.
+    bool resumoCarregado = false;
 };
 
 TF_RMapaRegistroPHV6::TF_RMapaRegistroPHV6(QWidget *parent)
@@ -218,6 +220,7 @@ void TF_RMapaRegistroPHV6::ppRelatorioBeforePrint()
     rel.element(u"ppLblProcedencia"_s).caption = FiltroRelatorio->listaProcedenciaFiltro();
     d->aberturaImpressa = QVariant();
     d->camaraImpressa = QVariant();
+    d->resumoCarregado = false;
 }
 
 void TF_RMapaRegistroPHV6::ppHeaderBand1BeforePrint()
@@ -270,7 +273,12 @@ void TF_RMapaRegistroPHV6::ppDetailBand5BeforePrint()
 
 void TF_RMapaRegistroPHV6::ppSummaryBand2BeforePrint()
 {
-    CarregaResumoAnomalias();
+    // Every chamber's footer prints this summary, and its keys hold the whole run: written
+    // once per run, they read the same at every chamber.
+    if (!d->resumoCarregado) {
+        CarregaResumoAnomalias();
+        d->resumoCarregado = true;
+    }
     d->CDS_Legenda.close();
     d->Q_Legenda.setParam(u"ID_HISTORICO_ABERTURA_CAMARA"_s, numero(d->aberturaImpressa));
     d->Q_Legenda.setParam(u"ID_CAMARA"_s, numero(d->camaraImpressa));
