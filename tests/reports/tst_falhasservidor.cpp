@@ -437,6 +437,8 @@ private:
                 tempo.start();
                 while (tempo.elapsed() < 20000) {
                     QSqlQuery espera(trava);
+                    // Inside a transaction the server keeps the first view of its processes.
+                    espera.exec(u"SELECT pg_stat_clear_snapshot()"_s);
                     // The library's statement waits for the lock: strike now.
                     if (espera.exec(u"SELECT 1 FROM pg_stat_activity WHERE application_name = 'kolva-relatorios' "
                                     u"AND wait_event_type = 'Lock'"_s) && espera.next()) {
@@ -500,6 +502,8 @@ private Q_SLOTS:
     void logotipo();
 
 private:
+    void comando(const QString &relatorio, const QString &falha);
+
     QHash<QString, QStringList> m_limpo; // content of a clean run, per report
 };
 
@@ -562,6 +566,9 @@ void tst_FalhasServidor::relatorio_data()
             for (const QString &destino : {u"pdf"_s, u"impressora"_s})
                 QTest::newRow(qPrintable(u"%1 %2 entre comandos %3"_s.arg(relatorio, falha, destino)))
                     << relatorio << falha << u"entre comandos"_s << destino;
+            // The headless command, a process of its own: its exit code and error text.
+            QTest::newRow(qPrintable(u"%1 %2 durante um comando kolva-relatorio"_s.arg(relatorio, falha)))
+                << relatorio << falha << u"durante um comando"_s << u"kolva-relatorio"_s;
         }
     }
 }
@@ -572,6 +579,10 @@ void tst_FalhasServidor::relatorio()
     QFETCH(QString, falha);
     QFETCH(QString, ponto);
     QFETCH(QString, destino);
+    if (destino == u"kolva-relatorio"_s) {
+        comando(relatorio, falha);
+        return;
+    }
     Sessao sessao;
     Formulario formulario(relatorio, destino != u"pdf"_s);
     forms::TCF_Print_Form7 *janela = formulario.janela();
@@ -646,6 +657,42 @@ void tst_FalhasServidor::relatorio()
     }
     QCOMPARE(sessao.montagem(), montagemCompleta);
     janela->close();
+}
+
+void tst_FalhasServidor::comando(const QString &relatorio, const QString &falha)
+{
+    QTemporaryDir pasta;
+    QFile conexao(pasta.filePath(u"conexao.txt"_s));
+    QVERIFY(conexao.open(QIODevice::WriteOnly));
+    conexao.write(u"SERVER NAME=%1\r\nUSER NAME=kolva_app\r\nPASSWORD=%2\r\nDEFAULT COMPANY=2\r\n"_s
+                      .arg(servidor().endereco(), servidor().senha).toLocal8Bit());
+    conexao.close();
+    const QString arquivo = pasta.filePath(u"relatorio.pdf"_s);
+    const QStringList argumentos = {relatorio.toLower(), u"--linha"_s, u"1"_s, u"--data"_s, u"10/11/2026"_s,
+                                    u"--empresa"_s, u"1"_s, u"--conexao"_s, conexao.fileName(),
+                                    u"--pdf"_s, arquivo};
+    const auto roda = [&] {
+        QProcess processo;
+        processo.start(QStringLiteral(KOLVA_RELATORIO), argumentos);
+        processo.waitForFinished(120000);
+        return std::pair{processo.exitStatus() == QProcess::NormalExit ? processo.exitCode() : -1,
+                         QString::fromUtf8(processo.readAllStandardError())};
+    };
+
+    Sabotador sabotador(u"kolva_pec.registro_abate"_s, [falha](QSqlDatabase &db) { injeta(falha, &db); });
+    sabotador.arma();
+    const auto [saida, erro] = roda();
+    QVERIFY(sabotador.atuou());
+    QCOMPARE(saida, 3); // a database error
+    QVERIFY2(erro.contains(u"A conexão com o banco de dados foi perdida: "_s), qPrintable(erro));
+    QVERIFY(!erro.contains(servidor().senha));
+    QVERIFY(!QFile::exists(arquivo));
+
+    if (falha == u"parada"_s)
+        servidor().religa();
+    const auto [saidaDepois, erroDepois] = roda();
+    QVERIFY2(saidaDepois == 0, qPrintable(erroDepois));
+    QVERIFY(QFile(arquivo).size() > 1000);
 }
 
 void tst_FalhasServidor::pesquisa_data()
