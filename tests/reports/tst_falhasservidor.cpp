@@ -18,6 +18,7 @@
 #include <globallibrary.h>
 #include <kolva/kolva.h>
 #include <lookup/lookup.h>
+#include <lookup/pesquisaglobal7.h>
 #include <lookup/pesquisaglobal7report.h>
 #include <lookup/statements.h>
 #include <report/pagemodel.h>
@@ -498,6 +499,8 @@ private Q_SLOTS:
     void relatorio();
     void pesquisa_data();
     void pesquisa();
+    void pesquisaSimples_data();
+    void pesquisaSimples();
     void logotipo_data();
     void logotipo();
 
@@ -805,6 +808,111 @@ void tst_FalhasServidor::pesquisa()
                  qPrintable(mensagens.first()));
         QVERIFY2(mensagens.first().size() > 50, qPrintable(mensagens.first()));
         // The failed search leaves the grid empty and the window open for the next one.
+        QCOMPARE(depoisDaFalha, QStringList());
+        QVERIFY(abertaDepois);
+        QCOMPARE(depois, ativos);
+    }
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(sessao.montagem(), montagemCompleta);
+}
+
+void tst_FalhasServidor::pesquisaSimples_data()
+{
+    QTest::addColumn<QString>("falha");
+    QTest::addColumn<QString>("ponto");
+    for (const QString &falha : {u"encerrada"_s, u"parada"_s})
+        for (const QString &ponto : {u"antes de abrir"_s, u"antes da pesquisa"_s, u"durante a pesquisa"_s})
+            QTest::newRow(qPrintable(falha + u' ' + ponto)) << falha << ponto;
+}
+
+// The single-select lookup: a list it cannot open reaches its caller as kolva::Erro; a search
+// that fails is shown and leaves the window for the next one.
+void tst_FalhasServidor::pesquisaSimples()
+{
+    QFETCH(QString, falha);
+    QFETCH(QString, ponto);
+    Sessao sessao;
+    lookup::TF_PesquisaGlobal7 *janela = lookup::F_PesquisaGlobal7;
+    const QString sql = u"SELECT d.sigla \"Destino\", d.descricao \"Descrição\" FROM kolva_pec.destino_abate d "
+                        u"WHERE d.ativo = 1"_s;
+    const auto siglas = [janela] {
+        QStringList vistas;
+        for (int r = 0; r < janela->quantidadeLinhas(); ++r)
+            vistas << janela->valor(r, 0).toString();
+        vistas.sort();
+        return vistas;
+    };
+    const QStringList ativos = {u"CHL"_s, u"CHN"_s, u"HAL"_s, u"LG"_s, u"MI"_s, u"UE"_s};
+
+    QStringList mensagens;
+    QTimer caixas;
+    caixas.setInterval(20);
+    QObject::connect(&caixas, &QTimer::timeout, [&] {
+        if (auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            mensagens << caixa->text();
+            caixa->accept();
+        }
+    });
+    caixas.start();
+    QTimer vigia; // no window stays open past this row
+    vigia.setSingleShot(true);
+    QObject::connect(&vigia, &QTimer::timeout, [] {
+        if (QWidget *w = QApplication::activeModalWidget())
+            w->close();
+    });
+    vigia.start(20000);
+
+    QStringList antes, depoisDaFalha, depois;
+    bool abertaDepois = false;
+    QString erroAoAbrir;
+    if (ponto == u"antes de abrir"_s) {
+        injeta(falha);
+        try {
+            janela->Open(sql, 1, 2, 3, lookup::pgWordSearch, QString());
+        } catch (const Erro &e) {
+            erroAoAbrir = QString::fromUtf8(e.what());
+        }
+        QVERIFY(!janela->isVisible());
+        QVERIFY2(erroAoAbrir.startsWith(u"A conexão com o banco de dados foi perdida: "_s), qPrintable(erroAoAbrir));
+        if (falha == u"parada"_s)
+            servidor().religa();
+    }
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(200, [&] {
+            antes = siglas();
+            if (ponto != u"antes de abrir"_s) {
+                std::unique_ptr<Sabotador> sabotador;
+                if (ponto == u"antes da pesquisa"_s) {
+                    injeta(falha);
+                } else {
+                    sabotador = std::make_unique<Sabotador>(u"kolva_pec.destino_abate"_s,
+                                                            [falha](QSqlDatabase &db) { injeta(falha, &db); });
+                    sabotador->arma();
+                }
+                janela->Word_Search->setText(u"h"_s);
+                janela->B_Localiza->click();
+                if (sabotador)
+                    QVERIFY(sabotador->atuou());
+                depoisDaFalha = siglas();
+                abertaDepois = janela->isVisible();
+                if (falha == u"parada"_s)
+                    servidor().religa();
+                // Every active destination's description has an "i".
+                janela->Word_Search->setText(u"i"_s);
+                janela->B_Localiza->click();
+                depois = siglas();
+            }
+            janela->B_CancelaClick();
+        });
+    });
+    janela->Open(sql, 1, 2, 3, lookup::pgWordSearch, QString());
+    QCOMPARE(antes, ativos);
+    if (ponto == u"antes de abrir"_s) {
+        QCOMPARE(mensagens, QStringList());
+    } else {
+        QCOMPARE(mensagens.size(), 1);
+        QVERIFY2(mensagens.first().startsWith(u"A conexão com o banco de dados foi perdida: "_s),
+                 qPrintable(mensagens.first()));
         QCOMPARE(depoisDaFalha, QStringList());
         QVERIFY(abertaDepois);
         QCOMPARE(depois, ativos);
