@@ -113,7 +113,10 @@ struct Servidor
         senha = QString::fromUtf8(arquivoSenha.readAll()).trimmed();
         return !porta.isEmpty();
     }
-    void para() { comoServidor({pgBin + u"pg_ctl"_s, u"stop"_s, u"-D"_s, dados(), u"-m"_s, u"fast"_s, u"-w"_s}); }
+    void para(const QString &modo = u"fast"_s)
+    {
+        comoServidor({pgBin + u"pg_ctl"_s, u"stop"_s, u"-D"_s, dados(), u"-m"_s, modo, u"-w"_s});
+    }
     void religa()
     {
         comoServidor({pgBin + u"pg_ctl"_s, u"start"_s, u"-D"_s, dados(), u"-w"_s, u"-t"_s, u"30"_s,
@@ -393,6 +396,27 @@ Visto clica(QToolButton *botao)
     return visto;
 }
 
+// Runs `acao` once, from the event loop, when `janela` is the active modal window: a modal
+// window's own loop runs then, so its commands act as they do for a user.
+class QuandoAberta
+{
+public:
+    QuandoAberta(QWidget *janela, std::function<void()> acao)
+    {
+        m_relogio.setInterval(20);
+        QObject::connect(&m_relogio, &QTimer::timeout, [this, janela, acao] {
+            if (!janela->isVisible() || QApplication::activeModalWidget() != janela)
+                return;
+            m_relogio.stop();
+            acao();
+        });
+        m_relogio.start();
+    }
+
+private:
+    QTimer m_relogio;
+};
+
 // Holds a table locked from a thread of its own, so that the next statement reading it waits
 // in the server; once a statement of the library waits there, strikes the fault and lets go.
 class Sabotador
@@ -469,7 +493,9 @@ private:
 void injeta(const QString &falha, QSqlDatabase *conexao = nullptr)
 {
     if (falha == u"parada"_s) {
-        servidor().para();
+        // Under a held lock the stop is immediate: a fast stop may end the lock's holder first
+        // and let the waiting statement finish before its own process is ended.
+        servidor().para(conexao ? u"immediate"_s : u"fast"_s);
         return;
     }
     QSqlQuery q(conexao ? *conexao : servidor().conexao(u"falhas_admin"_s));
@@ -786,20 +812,16 @@ void tst_FalhasServidor::pesquisa()
         if (falha == u"parada"_s)
             servidor().religa();
         prepara();
-        QTimer::singleShot(0, [&] {
-            QTimer::singleShot(200, [&] {
-                abriu = janela->isVisible();
-                depois = destinos();
-                janela->B_CancelaClick();
-            });
+        QuandoAberta quando(janela, [&] {
+            abriu = janela->isVisible();
+            depois = destinos();
+            janela->B_CancelaClick();
         });
         janela->Open();
         QVERIFY(abriu);
         QCOMPARE(depois, ativos);
     } else {
-        QTimer::singleShot(0, [&] {
-            QTimer::singleShot(200, [&] { naJanela(); });
-        });
+        QuandoAberta quando(janela, naJanela);
         janela->Open();
         QVERIFY(abriu);
         QCOMPARE(antes, ativos);
@@ -877,8 +899,8 @@ void tst_FalhasServidor::pesquisaSimples()
         if (falha == u"parada"_s)
             servidor().religa();
     }
-    QTimer::singleShot(0, [&] {
-        QTimer::singleShot(200, [&] {
+    QuandoAberta quando(janela, [&] {
+        {
             antes = siglas();
             if (ponto != u"antes de abrir"_s) {
                 std::unique_ptr<Sabotador> sabotador;
@@ -903,7 +925,7 @@ void tst_FalhasServidor::pesquisaSimples()
                 depois = siglas();
             }
             janela->B_CancelaClick();
-        });
+        }
     });
     janela->Open(sql, 1, 2, 3, lookup::pgWordSearch, QString());
     QCOMPARE(antes, ativos);
