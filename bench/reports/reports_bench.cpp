@@ -1,7 +1,8 @@
-// R08 or R10 of one day to PDF through gerarPdf, the path of kolva-relatorio, measured: time,
-// statements and IN-list rows sent, pages, file size, peak memory, and a floor (the report's
-// rows fetched alone plus as many pages drawn straight with QPainter). One report per run, so
-// the peak memory is that report's. Prints one JSON line.
+// R08 or R10 of one day to PDF through the steps of gerarPdf, the path of kolva-relatorio,
+// measured: time, statements and IN-list rows sent, pages, file size, peak memory, and a floor:
+// the report's rows fetched alone plus the same pages (every text, box, line, filled box and
+// picture of the produced pages) drawn straight with QPainter into a QPdfWriter. One report per
+// run, so the peak memory is that report's. Prints one JSON line.
 //
 //   kolva_bench_reports --relatorio r08|r10 --conexao ARQUIVO --engine NOME
 //                       [--linha N] [--data dd/MM/yyyy] [--atraso-ms N] [--out PASTA]
@@ -13,12 +14,19 @@
 #include <registroph.h>
 #include <r08queries.h>
 #include <r10queries.h>
+#include <report/devices.h>
+#include <report/pagemodel.h>
 #include <report/report.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QBuffer>
+#include <QPageLayout>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -30,6 +38,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTextStream>
+
+#include <algorithm>
+#include <map>
 
 #include <sys/resource.h>
 
@@ -84,7 +95,21 @@ QStringList buscaLinhas(const QString &relatorio, double linha, const QDate &dat
         QVariantMap p = comuns;
         p.insert(u"SITUACAO"_s, 2);
         p.insert(u"FILTRARCAMARA"_s, 0);
-        linhas << leTudo(s.execute(reports::r10::statements::relatorio().text, p));
+        // The openings, then what the pages print of each: its half carcasses and its totals.
+        QSqlQuery aberturas = s.execute(reports::r10::statements::relatorio().text, p);
+        QList<std::pair<QVariant, QVariant>> ids;
+        while (aberturas.next()) {
+            ids.append({aberturas.value(u"ID_HISTORICO_ABERTURA_CAMARA"_s), aberturas.value(u"ID_CAMARA"_s)});
+            linhas << aberturas.value(u"DESCRICAO_CAMARA"_s).toString();
+        }
+        for (const auto &[abertura, camara] : ids) {
+            QVariantMap q = comuns;
+            q.insert(u"SITUACAO"_s, 2);
+            q.insert(u"ID_HISTORICO_ABERTURA_CAMARA"_s, abertura.toDouble());
+            q.insert(u"ID_CAMARA"_s, camara.toDouble());
+            linhas << leTudo(s.execute(reports::r10::statements::relatorioItem().text, q));
+            linhas << leTudo(s.execute(reports::r10::statements::total().text, q));
+        }
         linhas << leTudo(s.execute(reports::r10::statements::anomalias().text, p));
     } else {
         QSqlQuery camaras = s.execute(reports::r08::statements::relatorio().text, comuns);
@@ -100,26 +125,177 @@ QStringList buscaLinhas(const QString &relatorio, double linha, const QDate &dat
     return linhas;
 }
 
-// The same number of A4 pages, the rows spread over them as plain lines of text.
-void desenhaDireto(const QStringList &linhas, int paginas, const QString &arquivo)
+QPageLayout paginaDo(const report::Document &doc)
+{
+    const double w = doc.pageWidth(), h = doc.pageHeight();
+    const bool deitada = w > h;
+    const QSizeF empe(deitada ? h : w, deitada ? w : h);
+    return QPageLayout(QPageSize(empe, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
+                       deitada ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+// One drawing call of a page, in the PDF writer's dots, its text already shaped into glyphs
+// placed from its baseline: the least a program drawing these pages by hand would call.
+struct Primitiva {
+    report::ItemKind tipo;
+    quint16 estilo;
+    QRectF caixa;
+    QPointF base;
+    QString texto;       // drawn as text only where the style's face lacks a glyph
+    QGlyphRun glifos;
+    const QImage *imagem = nullptr;
+};
+
+// The produced pages as QPainter calls; prepared before the floor's clock starts, so the floor
+// times the drawing alone.
+std::vector<std::vector<Primitiva>> primitivasDe(const report::Document &doc)
+{
+    QBuffer nada;
+    nada.open(QIODevice::WriteOnly);
+    QPdfWriter medidor(&nada);
+    medidor.setPageLayout(paginaDo(doc));
+    const double s = medidor.resolution() / 25.4;
+    std::map<quint16, QRawFont> faces;
+    const auto faceDe = [&](quint16 estilo) -> const QRawFont & {
+        auto it = faces.find(estilo);
+        if (it == faces.end()) {
+            QRawFont f = QRawFont::fromFont(doc.font(estilo));
+            f.setPixelSize(doc.style(estilo).font.size * medidor.resolution() / 72.0);
+            it = faces.emplace(estilo, f).first;
+        }
+        return it->second;
+    };
+    std::vector<std::vector<Primitiva>> paginas(size_t(doc.pageCount()));
+    for (int pg = 0; pg < doc.pageCount(); ++pg) {
+        const report::Page &pagina = doc.page(pg);
+        std::vector<Primitiva> &saida = paginas[size_t(pg)];
+        // Texts of one style go out as one glyph run until a filled box or a picture could
+        // cover them, so the writer emits one text object per style and stretch, not per item.
+        std::vector<Primitiva> pendentes;
+        const auto esvazia = [&] {
+            for (Primitiva &t : pendentes)
+                saida.push_back(std::move(t));
+            pendentes.clear();
+        };
+        for (const report::PageItem &item : pagina.items) {
+            Primitiva p{item.kind, item.style, QRectF(item.x * s, item.y * s, item.w * s, item.h * s), {}, {}, {}, nullptr};
+            if (item.kind == report::ItemKind::Text) {
+                p.texto = doc.itemText(pg, item);
+                const report::Style &st = doc.style(item.style);
+                // Placed on the box as the page model measured it: the face's own advances.
+                const auto coloca = [&](double largura, double ascent, double descent) {
+                    double x = p.caixa.left();
+                    if (st.align == report::HAlign::Right)
+                        x = p.caixa.right() - largura;
+                    else if (st.align == report::HAlign::Center)
+                        x = p.caixa.left() + (p.caixa.width() - largura) / 2;
+                    double y = p.caixa.top() + ascent;
+                    if (st.valign == report::VAlign::Bottom)
+                        y = p.caixa.bottom() - descent;
+                    else if (st.valign == report::VAlign::Middle)
+                        y = p.caixa.top() + (p.caixa.height() - ascent - descent) / 2 + ascent;
+                    p.base = QPointF(x, y);
+                };
+                const QRawFont &f = faceDe(item.style);
+                QList<quint32> g = f.isValid() ? f.glyphIndexesForString(p.texto) : QList<quint32>();
+                if (!p.texto.isEmpty() && g.size() == p.texto.size() && !g.contains(0)) {
+                    const QList<QPointF> avancos = f.advancesForGlyphIndexes(g);
+                    double largura = 0;
+                    for (const QPointF &a : avancos)
+                        largura += a.x();
+                    coloca(largura, f.ascent(), f.descent());
+                    QList<QPointF> posicoes;
+                    QPointF pos = p.base;
+                    for (const QPointF &a : avancos) {
+                        posicoes << pos;
+                        pos += QPointF(a.x(), 0);
+                    }
+                    p.glifos.setRawFont(f);
+                    p.glifos.setGlyphIndexes(g);
+                    p.glifos.setPositions(posicoes);
+                    p.glifos.setUnderline(st.font.underline);
+                    auto lote = std::find_if(pendentes.begin(), pendentes.end(),
+                                             [&](const Primitiva &t) { return t.estilo == p.estilo; });
+                    if (lote == pendentes.end()) {
+                        pendentes.push_back(std::move(p));
+                    } else {
+                        lote->glifos.setGlyphIndexes(lote->glifos.glyphIndexes() + g);
+                        lote->glifos.setPositions(lote->glifos.positions() + posicoes);
+                    }
+                    continue;
+                }
+                const QFontMetricsF fm(doc.font(item.style), &medidor);
+                coloca(fm.horizontalAdvance(p.texto), fm.ascent(), fm.descent());
+                esvazia();
+            } else if (item.kind == report::ItemKind::Image) {
+                esvazia();
+                p.imagem = &doc.image(item.data);
+                if (item.flags & 1 && !p.imagem->isNull()) {
+                    const QSizeF cabe = QSizeF(p.imagem->size()).scaled(p.caixa.size(), Qt::KeepAspectRatio);
+                    p.caixa = QRectF(QPointF(p.caixa.center().x() - cabe.width() / 2,
+                                             p.caixa.center().y() - cabe.height() / 2),
+                                     cabe);
+                }
+            }
+            if (item.kind == report::ItemKind::Rect && doc.style(item.style).hasBrush)
+                esvazia();
+            saida.push_back(std::move(p));
+        }
+        esvazia();
+    }
+    return paginas;
+}
+
+// The same pages drawn straight with QPainter: font, pen and brush set only when the style
+// changes, one call per glyph run, box, line and picture.
+void desenhaDireto(const report::Document &doc, const std::vector<std::vector<Primitiva>> &paginas,
+                   const QString &arquivo)
 {
     QPdfWriter pdf(arquivo);
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    pdf.setResolution(300);
+    pdf.setPageLayout(paginaDo(doc));
+    const double pontoEmPixel = pdf.resolution() / 72.0;
     QPainter p(&pdf);
-    p.setFont(QFont(u"Liberation Sans"_s, 7));
-    const int porPagina = paginas > 0 ? int((linhas.size() + paginas - 1) / paginas) : 0;
-    const int altura = p.fontMetrics().height();
-    for (int pg = 0; pg < paginas; ++pg) {
-        if (pg > 0)
+    bool primeira = true;
+    for (const std::vector<Primitiva> &pagina : paginas) {
+        if (!primeira)
             pdf.newPage();
-        p.drawRect(50, 50, pdf.width() - 100, 300);
-        p.drawText(70, 200, u"Página %1"_s.arg(pg + 1));
-        for (int i = 0; i < porPagina; ++i) {
-            const qsizetype k = qsizetype(pg) * porPagina + i;
-            if (k >= linhas.size())
+        primeira = false;
+        int estiloTexto = -1, estiloForma = -1;
+        for (const Primitiva &d : pagina) {
+            const report::Style &st = doc.style(d.estilo);
+            switch (d.tipo) {
+            case report::ItemKind::Text:
+                if (estiloTexto != d.estilo) {
+                    p.setFont(doc.font(d.estilo));
+                    p.setPen(QColor::fromRgba(st.textColor));
+                    estiloTexto = d.estilo;
+                    estiloForma = -1;
+                }
+                if (!d.glifos.glyphIndexes().isEmpty())
+                    p.drawGlyphRun(QPointF(0, 0), d.glifos);
+                else
+                    p.drawText(d.base, d.texto);
                 break;
-            p.drawText(60, 400 + i * altura, linhas.at(k));
+            case report::ItemKind::Rect:
+            case report::ItemKind::Line:
+                if (estiloForma != d.estilo) {
+                    p.setPen(st.hasPen ? QPen(QColor::fromRgba(st.penColor), st.penWidth * pontoEmPixel, Qt::SolidLine,
+                                              Qt::SquareCap, Qt::MiterJoin)
+                                       : QPen(Qt::NoPen));
+                    p.setBrush(st.hasBrush ? QBrush(QColor::fromRgba(st.brushColor)) : QBrush(Qt::NoBrush));
+                    estiloForma = d.estilo;
+                    estiloTexto = -1;
+                }
+                if (d.tipo == report::ItemKind::Rect)
+                    p.drawRect(d.caixa);
+                else
+                    p.drawLine(d.caixa.topLeft(), d.caixa.bottomRight());
+                break;
+            case report::ItemKind::Image:
+                p.drawImage(d.caixa, *d.imagem);
+                break;
+            }
         }
     }
 }
@@ -171,25 +347,47 @@ int main(int argc, char **argv)
             primeiraMs = double(relogio.nsecsElapsed()) / 1e6;
     });
     relogio.start();
+    // What gerarPdf does, with the pages kept for the floor.
+    std::shared_ptr<report::Document> documento;
+    double pdfS = 0;
     if (relatorio == u"r08"_s) {
         reports::r08::Parametros p;
         p.linha = linha;
         p.data = data;
-        reports::r08::gerarPdf(p, arquivo);
+        reports::r08::TF_RMapeamentoCamaraResfriamentoV6 janela;
+        reports::r08::aplicaParametros(janela, p);
+        documento = janela.geraDocumento();
     } else {
         reports::r10::Parametros p;
         p.linha = linha;
         p.data = data;
-        reports::r10::gerarPdf(p, arquivo);
+        reports::r10::TF_RMapaRegistroPHV6 janela;
+        janela.aplicaParametros(p);
+        documento = janela.geraDocumento();
+    }
+    if (documento) {
+        QElapsedTimer escrita;
+        escrita.start();
+        QString erro;
+        if (!report::writePdf(*documento, arquivo, &erro)) {
+            QTextStream(stderr) << erro << Qt::endl;
+            return 1;
+        }
+        pdfS = double(escrita.nsecsElapsed()) / 1e9;
     }
     const double wall = double(relogio.nsecsElapsed()) / 1e9;
     report::Report::setPageObserver({});
     const auto contadores = session::Global_Library->contadores();
     const int paginas = paginasDoPdf(arquivo);
+    // The report's peak, before the floor holds its own copy of the pages.
+    const double pico = peakMb();
 
+    const auto primitivas = documento ? primitivasDe(*documento) : std::vector<std::vector<Primitiva>>{};
     relogio.restart();
     const QStringList linhas = buscaLinhas(relatorio, linha, data);
-    desenhaDireto(linhas, paginas, arquivoPiso);
+    const double buscaS = double(relogio.nsecsElapsed()) / 1e9;
+    if (documento)
+        desenhaDireto(*documento, primitivas, arquivoPiso);
     const double piso = double(relogio.nsecsElapsed()) / 1e9;
 
     QJsonObject o;
@@ -201,9 +399,13 @@ int main(int argc, char **argv)
     o[u"inlist_rows"_s] = contadores.linhasClausulaIn;
     o[u"pages"_s] = paginas;
     o[u"pdf_bytes"_s] = QFileInfo(arquivo).size();
-    o[u"peak_mb"_s] = qRound(peakMb() * 10) / 10.0;
+    o[u"peak_mb"_s] = qRound(pico * 10) / 10.0;
     o[u"floor_s"_s] = qRound(piso * 1000) / 1000.0;
     o[u"ratio_to_floor"_s] = piso > 0 ? qRound(wall / piso * 100) / 100.0 : 0.0;
+    o[u"pdf_s"_s] = qRound(pdfS * 1000) / 1000.0;
+    o[u"floor_fetch_s"_s] = qRound(buscaS * 1000) / 1000.0;
+    o[u"floor_draw_s"_s] = qRound((piso - buscaS) * 1000) / 1000.0;
+    o[u"floor_pages"_s] = paginasDoPdf(arquivoPiso);
     o[u"first_page_ms"_s] = primeiraMs < 0 ? QJsonValue() : QJsonValue(qRound(primeiraMs * 10) / 10.0);
     QTextStream(stdout) << QJsonDocument(o).toJson(QJsonDocument::Compact) << Qt::endl;
 
