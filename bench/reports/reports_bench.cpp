@@ -83,6 +83,8 @@ QStringList leTudo(QSqlQuery q)
     return linhas;
 }
 
+// Every row the pages print, each query run as often as the pages need it: what any program
+// printing these pages must fetch. The legends read the IN-list keys the report left behind.
 QStringList buscaLinhas(const QString &relatorio, double linha, const QDate &data)
 {
     session::TGlobal_Library &s = *session::Global_Library;
@@ -92,35 +94,51 @@ QStringList buscaLinhas(const QString &relatorio, double linha, const QDate &dat
                              {u"FILTRARLOTE"_s, 0.0}};
     QStringList linhas;
     if (relatorio == u"r10"_s) {
+        namespace q = reports::r10::statements;
         QVariantMap p = comuns;
         p.insert(u"SITUACAO"_s, 2);
         p.insert(u"FILTRARCAMARA"_s, 0);
-        // The openings, then what the pages print of each: its half carcasses and its totals.
-        QSqlQuery aberturas = s.execute(reports::r10::statements::relatorio().text, p);
+        // The openings, then what the pages print of each: its lots, half carcasses and totals,
+        // and at each chamber's footer the legend of the opening printed last.
+        QSqlQuery aberturas = s.execute(q::relatorio().text, p);
         QList<std::pair<QVariant, QVariant>> ids;
         while (aberturas.next()) {
             ids.append({aberturas.value(u"ID_HISTORICO_ABERTURA_CAMARA"_s), aberturas.value(u"ID_CAMARA"_s)});
             linhas << aberturas.value(u"DESCRICAO_CAMARA"_s).toString();
         }
-        for (const auto &[abertura, camara] : ids) {
-            QVariantMap q = comuns;
-            q.insert(u"SITUACAO"_s, 2);
-            q.insert(u"ID_HISTORICO_ABERTURA_CAMARA"_s, abertura.toDouble());
-            q.insert(u"ID_CAMARA"_s, camara.toDouble());
-            linhas << leTudo(s.execute(reports::r10::statements::relatorioItem().text, q));
-            linhas << leTudo(s.execute(reports::r10::statements::total().text, q));
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            const auto &[abertura, camara] = ids.at(i);
+            QVariantMap a = comuns;
+            a.insert(u"SITUACAO"_s, 2);
+            a.insert(u"ID_HISTORICO_ABERTURA_CAMARA"_s, abertura.toDouble());
+            a.insert(u"ID_CAMARA"_s, camara.toDouble());
+            linhas << leTudo(s.execute(q::lotes().text, a));
+            linhas << leTudo(s.execute(q::relatorioItem().text, a));
+            linhas << leTudo(s.execute(q::total().text, a));
+            if (i + 1 == ids.size() || ids.at(i + 1).second != camara)
+                linhas << leTudo(s.execute(q::legenda().text, {{u"ID_HISTORICO_ABERTURA_CAMARA"_s, abertura.toDouble()},
+                                                                {u"ID_CAMARA"_s, camara.toDouble()}}));
         }
-        linhas << leTudo(s.execute(reports::r10::statements::anomalias().text, p));
+        linhas << leTudo(s.execute(q::anomalias().text, p));
+        linhas << leTudo(s.execute(q::legendaAnomalias().text));
     } else {
-        QSqlQuery camaras = s.execute(reports::r08::statements::relatorio().text, comuns);
+        namespace q = reports::r08::statements;
+        QSqlQuery camaras = s.execute(q::relatorio().text, comuns);
         QList<QVariant> ids;
-        while (camaras.next())
-            ids << camaras.value(u"ID_CAMARA"_s);
+        while (camaras.next()) {
+            // A chamber closed twice on the date lists once.
+            if (!ids.contains(camaras.value(u"ID_CAMARA"_s)))
+                ids << camaras.value(u"ID_CAMARA"_s);
+        }
         for (const QVariant &id : ids) {
             QVariantMap p = comuns;
             p.insert(u"ID_CAMARA"_s, id.toDouble());
-            linhas << leTudo(s.execute(reports::r08::statements::classificado().text, p));
+            linhas << leTudo(s.execute(q::lotes().text, p));
+            linhas << leTudo(s.execute(q::classificado().text, p));
         }
+        linhas << leTudo(s.execute(q::resumo().text, comuns));
+        for (const auto *legenda : {&q::legenda(), &q::legendaAnomalias(), &q::conformePara()})
+            linhas << leTudo(s.execute(legenda->text));
     }
     return linhas;
 }
