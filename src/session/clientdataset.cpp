@@ -128,6 +128,18 @@ void ClientDataSet::load(QSqlQuery &query, Engine engine)
     m_cursor = 0;
 }
 
+void ClientDataSet::loadRows(const ClientDataSet &source, int from, int to)
+{
+    close();
+    m_fieldNames = source.m_fieldNames;
+    m_index = source.m_index;
+    from = qBound(0, from, source.recordCount());
+    to = qBound(from, to, source.recordCount());
+    m_rows = source.m_rows.mid(from, to - from);
+    m_active = true;
+    m_cursor = 0;
+}
+
 int ClientDataSet::fieldIndex(const QString &name) const
 {
     return m_index.value(name.toUpper(), -1);

@@ -80,6 +80,9 @@ public:
 
     // Fills the data set from an executed query (used by open()).
     void load(QSqlQuery &query, Engine engine);
+    // Fills the data set with rows [from, to) of another, as if its query had fetched them: how
+    // one query for a whole run feeds a data set per group.
+    void loadRows(const ClientDataSet &source, int from, int to);
 
 private:
     Query *m_query = nullptr;

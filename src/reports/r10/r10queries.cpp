@@ -70,7 +70,8 @@ QString runRowSource()
 
 // The half carcasses of one opening that pass the filters; `destino` chooses the destination
 // that gives the habilitação, `joins` adds the typing and parameters where a query needs them.
-QString openingRows(const QString &columns, const QString &destino, const QString &joins)
+QString openingRows(const QString &columns, const QString &destino, const QString &joins,
+                    const QString &abertura = u"I.ID_HISTORICO_ABERTURA_CAMARA = :ID_HISTORICO_ABERTURA_CAMARA"_s)
 {
     return u"SELECT "_s + columns + u"\n"
            u"  FROM KOLVA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM I\n"
@@ -79,7 +80,7 @@ QString openingRows(const QString &columns, const QString &destino, const QStrin
            u"  LEFT JOIN KOLVA_PEC.DIA D ON R.ID_DIA = D.ID_DIA\n"
            u"  JOIN KOLVA_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = COALESCE("_s + destino + u", L.ID_DESTINO_ABATE)\n"_s
         + joins
-        + u" WHERE I.ID_HISTORICO_ABERTURA_CAMARA = :ID_HISTORICO_ABERTURA_CAMARA\n"
+        + u" WHERE "_s + abertura + u"\n"
           u"   AND "_s + situacao(u"R.RESULTADO_CLASSIFICACAO"_s) + u"\n"
           u"   AND "_s + filtro(u"FILTRARPROCEDENCIA"_s, u"DA.SIGLA"_s, 3, u"CARACTER"_s) + u"\n"
           u"   AND "_s + filtro(u"FILTRARLOTE"_s, u"L.SEQUENCIA"_s, 4, u"NUMERO"_s);
@@ -112,6 +113,26 @@ QString faixaPh(const QString &minimo, const QString &limite)
            u" WHEN %1 IS NOT NULL THEN '>= ' || TO_CHAR(%1, %3)"
            u" WHEN %2 IS NOT NULL THEN '<= ' || TO_CHAR(%2, %3) END"_s
         .arg(minimo, limite, fmt);
+}
+
+// The columns of an opening's half carcasses as the report lists them, over X (itemRows).
+QString itemColumns()
+{
+    return u"SELECT X.ID_HISTORICO_ABERTURA_CAMARA, H.ID_CAMARA, C.CODIGO_CAMARA, "_s + descricaoCamara()
+        + u" DESCRICAO_CAMARA,\n"
+          u"       X.LOTE, X.SEQUENCIAL, X.BANDA, X.NUMERO_DIA, X.VALOR_PH, X.STATUS1, X.STATUS2 STATUS,\n"
+          u"       X.SEQUENCIA_ABATE, X.CLASSIFICACAO_RASTREABILIDADE, X.PROCEDENCIA, X.ANOMALIAS\n"_s;
+}
+
+QString itemRows(const QString &abertura)
+{
+    return openingRows(u"I.ID_HISTORICO_ABERTURA_CAMARA, L.SEQUENCIA LOTE, R.SEQUENCIA_ABATE SEQUENCIAL, "_s
+                           + bandaLetra(u"I.BANDA"_s) + u" BANDA, COALESCE(D.NUMERO_DIA, R.NUMERO_BRINCO) NUMERO_DIA, "
+                             u"I.VALOR_PH, I.RESULTADO_CLASSIFICACAO STATUS1, "_s + status2() + u" STATUS2, "
+                             u"R.SEQUENCIA_ABATE || '-' || "_s + bandaLetra(u"I.BANDA"_s) + u" SEQUENCIA_ABATE, "
+                             u"DA.CLASSIFICACAO_RASTREABILIDADE, DA.SIGLA PROCEDENCIA, "_s
+                           + anomaliasPh(u"I.BANDA"_s) + u" ANOMALIAS"_s,
+                       u"R.PROCEDENCIA_PH"_s, tipificacao() + parametros(), abertura);
 }
 
 } // namespace
@@ -148,21 +169,22 @@ KOLVA_STATEMENT(anomalias,
     + runRowSource() + u"\n) T"_s)
 
 KOLVA_STATEMENT(relatorioItem,
-    u"SELECT /*PRG#8431*/ DISTINCT T.* FROM (\n"
-    u"SELECT X.ID_HISTORICO_ABERTURA_CAMARA, H.ID_CAMARA, C.CODIGO_CAMARA, "_s + descricaoCamara()
-    + u" DESCRICAO_CAMARA,\n"
-      u"       X.LOTE, X.SEQUENCIAL, X.BANDA, X.NUMERO_DIA, X.VALOR_PH, X.STATUS1, X.STATUS2 STATUS,\n"
-      u"       X.SEQUENCIA_ABATE, X.CLASSIFICACAO_RASTREABILIDADE, X.PROCEDENCIA, X.ANOMALIAS\n"_s
-    + ofChamber(openingRows(
-                    u"I.ID_HISTORICO_ABERTURA_CAMARA, L.SEQUENCIA LOTE, R.SEQUENCIA_ABATE SEQUENCIAL, "_s
-                        + bandaLetra(u"I.BANDA"_s) + u" BANDA, COALESCE(D.NUMERO_DIA, R.NUMERO_BRINCO) NUMERO_DIA, "
-                          u"I.VALOR_PH, I.RESULTADO_CLASSIFICACAO STATUS1, "_s + status2() + u" STATUS2, "
-                          u"R.SEQUENCIA_ABATE || '-' || "_s + bandaLetra(u"I.BANDA"_s) + u" SEQUENCIA_ABATE, "
-                          u"DA.CLASSIFICACAO_RASTREABILIDADE, DA.SIGLA PROCEDENCIA, "_s
-                        + anomaliasPh(u"I.BANDA"_s) + u" ANOMALIAS"_s,
-                    u"R.PROCEDENCIA_PH"_s, tipificacao() + parametros()),
-                true)
+    u"SELECT /*PRG#8431*/ DISTINCT T.* FROM (\n"_s + itemColumns()
+    + ofChamber(itemRows(u"I.ID_HISTORICO_ABERTURA_CAMARA = :ID_HISTORICO_ABERTURA_CAMARA"_s), true)
     + u"\n) T\n ORDER BY T.LOTE, T.SEQUENCIAL, T.BANDA"_s)
+
+// The same rows for every opening at once: an opening's own chamber is the one relatorioItem is
+// asked for, so the chamber test holds for each; DISTINCT keeps the opening in its rows.
+KOLVA_STATEMENT(itensDaCorrida,
+    u"SELECT /*PRG#8431*/ DISTINCT T.* FROM (\n"_s + itemColumns()
+    + u"  FROM ("_s
+    + itemRows(u"I.ID_HISTORICO_ABERTURA_CAMARA IN (SELECT HC.ID_HISTORICO_ABERTURA_CAMARA"
+               u" FROM KOLVA_PEC.HISTORICO_ABERTURA_CAMARA HC"
+               u" WHERE HC.ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO AND HC.DATA_ABATE = :DATA_ABATE)"_s)
+    + u") X\n"
+      u"  JOIN KOLVA_PEC.HISTORICO_ABERTURA_CAMARA H ON H.ID_HISTORICO_ABERTURA_CAMARA = X.ID_HISTORICO_ABERTURA_CAMARA\n"
+      u"  JOIN KOLVA_MAT.CAMARA C ON H.ID_CAMARA = C.ID_CAMARA"
+      u"\n) T\n ORDER BY T.ID_HISTORICO_ABERTURA_CAMARA, T.LOTE, T.SEQUENCIAL, T.BANDA"_s)
 
 KOLVA_STATEMENT(total,
     u"SELECT /*PRG#8431*/ T.STATUS2 STATUS, COUNT(T.BANDA) QUANTIDADE FROM (\n"
@@ -223,7 +245,7 @@ KOLVA_STATEMENT(insereQtde,
 
 QList<SqlTemplate> all()
 {
-    return {relatorio(), anomalias(), relatorioItem(), total(), lotes(), legenda(), legendaAnomalias(),
+    return {relatorio(), anomalias(), relatorioItem(), itensDaCorrida(), total(), lotes(), legenda(), legendaAnomalias(),
             insereQtde()};
 }
 

@@ -15,6 +15,8 @@ using kolva::session::SqlTemplate;
 const SqlTemplate &relatorio();         // one row per chamber opening of the run
 const SqlTemplate &anomalias();         // one row per half carcass of the run
 const SqlTemplate &relatorioItem();     // the half carcasses of one opening
+const SqlTemplate &itensDaCorrida();    // relatorioItem's rows of every opening of the line and
+                                        // date, one opening after the other
 const SqlTemplate &total();             // half carcasses per status in one opening
 const SqlTemplate &lotes();             // the lots present in one opening
 const SqlTemplate &legenda();           // accepted pH ranges of the habilitações present

@@ -67,6 +67,7 @@ struct TF_RMapaRegistroPHV6::Private
 {
     Query Q_Relatorio{nullptr, q::relatorio().text};
     Query Q_RelatorioItem{nullptr, q::relatorioItem().text};
+    Query Q_ItensDaCorrida{nullptr, q::itensDaCorrida().text};
     Query Q_Total{nullptr, q::total().text};
     Query Q_Legenda{nullptr, q::legenda().text};
     Query Q_Lotes{nullptr, q::lotes().text};
@@ -75,6 +76,7 @@ struct TF_RMapaRegistroPHV6::Private
 
     ClientDataSet cds_Relatorio{&Q_Relatorio};
     ClientDataSet cds_RelatorioItem{&Q_RelatorioItem};
+    ClientDataSet cds_ItensDaCorrida{&Q_ItensDaCorrida};
     ClientDataSet CDS_Total{&Q_Total};
     ClientDataSet CDS_Legenda{&Q_Legenda};
     ClientDataSet cds_lotes{&Q_Lotes};
@@ -98,6 +100,10 @@ struct TF_RMapaRegistroPHV6::Private
     QVariant camaraImpressa;
     // Keys 5 and 6 written for this production.
     bool resumoCarregado = false;
+    // The half carcasses of every opening, fetched once per production, and where each
+    // opening's rows lie in them (by opening id).
+    bool itensCarregados = false;
+    QHash<double, std::pair<int, int>> itensPorAbertura;
 };
 
 TF_RMapaRegistroPHV6::TF_RMapaRegistroPHV6(QWidget *parent)
@@ -221,6 +227,9 @@ void TF_RMapaRegistroPHV6::ppRelatorioBeforePrint()
     d->aberturaImpressa = QVariant();
     d->camaraImpressa = QVariant();
     d->resumoCarregado = false;
+    d->itensCarregados = false;
+    d->itensPorAbertura.clear();
+    d->cds_ItensDaCorrida.close();
 }
 
 void TF_RMapaRegistroPHV6::ppHeaderBand1BeforePrint()
@@ -249,16 +258,41 @@ void TF_RMapaRegistroPHV6::ppDetailBand1BeforePrint()
     const ClientDataSet &abertura = d->cds_Relatorio;
     d->aberturaImpressa = abertura.fieldByName(u"ID_HISTORICO_ABERTURA_CAMARA"_s);
     d->camaraImpressa = abertura.fieldByName(u"ID_CAMARA"_s);
-    for (auto [consulta, dados] : {std::pair{&d->Q_RelatorioItem, &d->cds_RelatorioItem},
-                                   std::pair{&d->Q_Total, &d->CDS_Total}}) {
-        dados->close();
-        consulta->setParam(u"ID_HISTORICO_ABERTURA_CAMARA"_s, numero(d->aberturaImpressa));
-        consulta->setParam(u"ID_CAMARA"_s, numero(d->camaraImpressa));
-        consulta->setParam(u"SITUACAO"_s, FiltroRelatorio->situacao());
-        consulta->setParam(u"FILTRARPROCEDENCIA"_s, int(FiltroRelatorio->filtrarProcedencia()));
-        consulta->setParam(u"FILTRARLOTE"_s, int(FiltroRelatorio->filtrarLote()));
-        dados->open();
+    // Every opening's half carcasses in one query at the first opening, rather than one query
+    // per opening: the same rows, in the same order, cut per opening.
+    if (!d->itensCarregados) {
+        Query &itens = d->Q_ItensDaCorrida;
+        // The line and date the openings were read for.
+        itens.setParam(u"ID_LINHA_PRODUCAO"_s, d->Q_Relatorio.param(u"ID_LINHA_PRODUCAO"_s));
+        itens.setParam(u"DATA_ABATE"_s, d->Q_Relatorio.param(u"DATA_ABATE"_s));
+        itens.setParam(u"SITUACAO"_s, FiltroRelatorio->situacao());
+        itens.setParam(u"FILTRARPROCEDENCIA"_s, int(FiltroRelatorio->filtrarProcedencia()));
+        itens.setParam(u"FILTRARLOTE"_s, int(FiltroRelatorio->filtrarLote()));
+        ClientDataSet &todos = d->cds_ItensDaCorrida;
+        todos.open();
+        const int campo = todos.fieldIndex(u"ID_HISTORICO_ABERTURA_CAMARA"_s);
+        for (int linha = 0; linha < todos.recordCount(); ++linha) {
+            const double id = todos.value(linha, campo).toDouble();
+            auto it = d->itensPorAbertura.find(id);
+            if (it == d->itensPorAbertura.end())
+                d->itensPorAbertura.insert(id, {linha, linha + 1});
+            else
+                it->second = linha + 1;
+        }
+        d->itensCarregados = true;
     }
+    const auto faixa = d->itensPorAbertura.value(numero(d->aberturaImpressa).toDouble(), {0, 0});
+    d->cds_RelatorioItem.loadRows(d->cds_ItensDaCorrida, faixa.first, faixa.second);
+
+    ClientDataSet &total = d->CDS_Total;
+    Query &consulta = d->Q_Total;
+    total.close();
+    consulta.setParam(u"ID_HISTORICO_ABERTURA_CAMARA"_s, numero(d->aberturaImpressa));
+    consulta.setParam(u"ID_CAMARA"_s, numero(d->camaraImpressa));
+    consulta.setParam(u"SITUACAO"_s, FiltroRelatorio->situacao());
+    consulta.setParam(u"FILTRARPROCEDENCIA"_s, int(FiltroRelatorio->filtrarProcedencia()));
+    consulta.setParam(u"FILTRARLOTE"_s, int(FiltroRelatorio->filtrarLote()));
+    total.open();
 }
 
 void TF_RMapaRegistroPHV6::ppDetailBand5BeforePrint()
