@@ -135,6 +135,23 @@ QString itemRows(const QString &abertura)
                        u"R.PROCEDENCIA_PH"_s, tipificacao() + parametros(), abertura);
 }
 
+QString totalRows(const QString &abertura)
+{
+    return openingRows(u"I.ID_HISTORICO_ABERTURA_CAMARA, "
+                       u"TO_CHAR(L.SEQUENCIA, '00') || '-' || TO_CHAR(R.SEQUENCIA_ABATE, '0000') || '-' || I.BANDA LOTE_SEQ_BANDA, "
+                       u"D.NUMERO_DIA, I.VALOR_PH, I.RESULTADO_CLASSIFICACAO STATUS1, "_s
+                           + status2() + u" STATUS2, I.BANDA"_s,
+                       u"R.PROCEDENCIA_FINAL"_s, tipificacao(), abertura);
+}
+
+// Half carcasses of any opening of the line and date.
+QString aberturasDaCorrida()
+{
+    return u"I.ID_HISTORICO_ABERTURA_CAMARA IN (SELECT HC.ID_HISTORICO_ABERTURA_CAMARA"
+           u" FROM KOLVA_PEC.HISTORICO_ABERTURA_CAMARA HC"
+           u" WHERE HC.ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO AND HC.DATA_ABATE = :DATA_ABATE)"_s;
+}
+
 } // namespace
 
 #define KOLVA_STATEMENT(function, text)                                                           \
@@ -178,9 +195,7 @@ KOLVA_STATEMENT(relatorioItem,
 KOLVA_STATEMENT(itensDaCorrida,
     u"SELECT /*PRG#8431*/ DISTINCT T.* FROM (\n"_s + itemColumns()
     + u"  FROM ("_s
-    + itemRows(u"I.ID_HISTORICO_ABERTURA_CAMARA IN (SELECT HC.ID_HISTORICO_ABERTURA_CAMARA"
-               u" FROM KOLVA_PEC.HISTORICO_ABERTURA_CAMARA HC"
-               u" WHERE HC.ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO AND HC.DATA_ABATE = :DATA_ABATE)"_s)
+    + itemRows(aberturasDaCorrida())
     + u") X\n"
       u"  JOIN KOLVA_PEC.HISTORICO_ABERTURA_CAMARA H ON H.ID_HISTORICO_ABERTURA_CAMARA = X.ID_HISTORICO_ABERTURA_CAMARA\n"
       u"  JOIN KOLVA_MAT.CAMARA C ON H.ID_CAMARA = C.ID_CAMARA"
@@ -189,14 +204,17 @@ KOLVA_STATEMENT(itensDaCorrida,
 KOLVA_STATEMENT(total,
     u"SELECT /*PRG#8431*/ T.STATUS2 STATUS, COUNT(T.BANDA) QUANTIDADE FROM (\n"
     u"SELECT DISTINCT X.*\n"_s
-    + ofChamber(openingRows(
-                    u"I.ID_HISTORICO_ABERTURA_CAMARA, "
-                    u"TO_CHAR(L.SEQUENCIA, '00') || '-' || TO_CHAR(R.SEQUENCIA_ABATE, '0000') || '-' || I.BANDA LOTE_SEQ_BANDA, "
-                    u"D.NUMERO_DIA, I.VALOR_PH, I.RESULTADO_CLASSIFICACAO STATUS1, "_s
-                        + status2() + u" STATUS2, I.BANDA"_s,
-                    u"R.PROCEDENCIA_FINAL"_s, tipificacao()),
-                false)
+    + ofChamber(totalRows(u"I.ID_HISTORICO_ABERTURA_CAMARA = :ID_HISTORICO_ABERTURA_CAMARA"_s), false)
     + u"\n) T\n GROUP BY T.STATUS1, T.STATUS2"_s)
+
+// total's rows of every opening of the line and date, one opening after the other, each
+// opening's statuses in the order of its grouping.
+KOLVA_STATEMENT(totaisDaCorrida,
+    u"SELECT /*PRG#8431*/ T.STATUS2 STATUS, COUNT(T.BANDA) QUANTIDADE, T.ID_HISTORICO_ABERTURA_CAMARA FROM (\n"
+    u"SELECT DISTINCT X.*\n"
+    u"  FROM ("_s + totalRows(aberturasDaCorrida()) + u") X"
+    u"\n) T\n GROUP BY T.ID_HISTORICO_ABERTURA_CAMARA, T.STATUS1, T.STATUS2"
+    u"\n ORDER BY T.ID_HISTORICO_ABERTURA_CAMARA, T.STATUS1, T.STATUS2"_s)
 
 KOLVA_STATEMENT(lotes,
     u"SELECT /*PRG#8431*/ DISTINCT T.LOTE FROM (\n"
@@ -245,7 +263,7 @@ KOLVA_STATEMENT(insereQtde,
 
 QList<SqlTemplate> all()
 {
-    return {relatorio(), anomalias(), relatorioItem(), itensDaCorrida(), total(), lotes(), legenda(), legendaAnomalias(),
+    return {relatorio(), anomalias(), relatorioItem(), itensDaCorrida(), total(), totaisDaCorrida(), lotes(), legenda(), legendaAnomalias(),
             insereQtde()};
 }
 

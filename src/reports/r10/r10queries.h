@@ -18,6 +18,8 @@ const SqlTemplate &relatorioItem();     // the half carcasses of one opening
 const SqlTemplate &itensDaCorrida();    // relatorioItem's rows of every opening of the line and
                                         // date, one opening after the other
 const SqlTemplate &total();             // half carcasses per status in one opening
+const SqlTemplate &totaisDaCorrida();   // total's rows of every opening of the line and date,
+                                        // with the opening's ID_HISTORICO_ABERTURA_CAMARA
 const SqlTemplate &lotes();             // the lots present in one opening
 const SqlTemplate &legenda();           // accepted pH ranges of the habilitações present
 const SqlTemplate &legendaAnomalias();  // disqualification reasons of the run (key 6)

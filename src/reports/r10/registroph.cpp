@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 // The layout lives in this static library's resources: register them before the first load.
 static void registraRecursosR10()
 {
@@ -68,6 +70,7 @@ struct TF_RMapaRegistroPHV6::Private
     Query Q_Relatorio{nullptr, q::relatorio().text};
     Query Q_RelatorioItem{nullptr, q::relatorioItem().text};
     Query Q_ItensDaCorrida{nullptr, q::itensDaCorrida().text};
+    Query Q_TotaisDaCorrida{nullptr, q::totaisDaCorrida().text};
     Query Q_Total{nullptr, q::total().text};
     Query Q_Legenda{nullptr, q::legenda().text};
     Query Q_Lotes{nullptr, q::lotes().text};
@@ -77,6 +80,7 @@ struct TF_RMapaRegistroPHV6::Private
     ClientDataSet cds_Relatorio{&Q_Relatorio};
     ClientDataSet cds_RelatorioItem{&Q_RelatorioItem};
     ClientDataSet cds_ItensDaCorrida{&Q_ItensDaCorrida};
+    ClientDataSet cds_TotaisDaCorrida{&Q_TotaisDaCorrida};
     ClientDataSet CDS_Total{&Q_Total};
     ClientDataSet CDS_Legenda{&Q_Legenda};
     ClientDataSet cds_lotes{&Q_Lotes};
@@ -100,10 +104,12 @@ struct TF_RMapaRegistroPHV6::Private
     QVariant camaraImpressa;
     // Keys 5 and 6 written for this production.
     bool resumoCarregado = false;
-    // The half carcasses of every opening, fetched once per production, and where each
-    // opening's rows lie in them (by opening id).
+    // The half carcasses and totals of every opening, fetched once per production, and where
+    // each opening's rows lie in them (by opening id).
     bool itensCarregados = false;
+    bool primeiraAberturaLida = false;
     QHash<double, std::pair<int, int>> itensPorAbertura;
+    QHash<double, std::pair<int, int>> totaisPorAbertura;
 };
 
 TF_RMapaRegistroPHV6::TF_RMapaRegistroPHV6(QWidget *parent)
@@ -228,8 +234,11 @@ void TF_RMapaRegistroPHV6::ppRelatorioBeforePrint()
     d->camaraImpressa = QVariant();
     d->resumoCarregado = false;
     d->itensCarregados = false;
+    d->primeiraAberturaLida = false;
     d->itensPorAbertura.clear();
+    d->totaisPorAbertura.clear();
     d->cds_ItensDaCorrida.close();
+    d->cds_TotaisDaCorrida.close();
 }
 
 void TF_RMapaRegistroPHV6::ppHeaderBand1BeforePrint()
@@ -258,41 +267,53 @@ void TF_RMapaRegistroPHV6::ppDetailBand1BeforePrint()
     const ClientDataSet &abertura = d->cds_Relatorio;
     d->aberturaImpressa = abertura.fieldByName(u"ID_HISTORICO_ABERTURA_CAMARA"_s);
     d->camaraImpressa = abertura.fieldByName(u"ID_CAMARA"_s);
-    // Every opening's half carcasses in one query at the first opening, rather than one query
-    // per opening: the same rows, in the same order, cut per opening.
+    // The first opening reads its own half carcasses and totals, so the first page waits for no
+    // more than it shows.
+    if (!d->primeiraAberturaLida) {
+        d->primeiraAberturaLida = true;
+        for (auto [consulta, dados] : {std::pair{&d->Q_RelatorioItem, &d->cds_RelatorioItem},
+                                       std::pair{&d->Q_Total, &d->CDS_Total}}) {
+            dados->close();
+            consulta->setParam(u"ID_HISTORICO_ABERTURA_CAMARA"_s, numero(d->aberturaImpressa));
+            consulta->setParam(u"ID_CAMARA"_s, numero(d->camaraImpressa));
+            consulta->setParam(u"SITUACAO"_s, FiltroRelatorio->situacao());
+            consulta->setParam(u"FILTRARPROCEDENCIA"_s, int(FiltroRelatorio->filtrarProcedencia()));
+            consulta->setParam(u"FILTRARLOTE"_s, int(FiltroRelatorio->filtrarLote()));
+            dados->open();
+        }
+        return;
+    }
+    // The others, every opening's half carcasses and totals in one query each at the second
+    // opening, rather than two queries per opening: the same rows, in the same order, cut per
+    // opening.
     if (!d->itensCarregados) {
-        Query &itens = d->Q_ItensDaCorrida;
-        // The line and date the openings were read for.
-        itens.setParam(u"ID_LINHA_PRODUCAO"_s, d->Q_Relatorio.param(u"ID_LINHA_PRODUCAO"_s));
-        itens.setParam(u"DATA_ABATE"_s, d->Q_Relatorio.param(u"DATA_ABATE"_s));
-        itens.setParam(u"SITUACAO"_s, FiltroRelatorio->situacao());
-        itens.setParam(u"FILTRARPROCEDENCIA"_s, int(FiltroRelatorio->filtrarProcedencia()));
-        itens.setParam(u"FILTRARLOTE"_s, int(FiltroRelatorio->filtrarLote()));
-        ClientDataSet &todos = d->cds_ItensDaCorrida;
-        todos.open();
-        const int campo = todos.fieldIndex(u"ID_HISTORICO_ABERTURA_CAMARA"_s);
-        for (int linha = 0; linha < todos.recordCount(); ++linha) {
-            const double id = todos.value(linha, campo).toDouble();
-            auto it = d->itensPorAbertura.find(id);
-            if (it == d->itensPorAbertura.end())
-                d->itensPorAbertura.insert(id, {linha, linha + 1});
-            else
-                it->second = linha + 1;
+        for (auto [consulta, dados, faixas] :
+             {std::tuple{&d->Q_ItensDaCorrida, &d->cds_ItensDaCorrida, &d->itensPorAbertura},
+              std::tuple{&d->Q_TotaisDaCorrida, &d->cds_TotaisDaCorrida, &d->totaisPorAbertura}}) {
+            // The line and date the openings were read for.
+            consulta->setParam(u"ID_LINHA_PRODUCAO"_s, d->Q_Relatorio.param(u"ID_LINHA_PRODUCAO"_s));
+            consulta->setParam(u"DATA_ABATE"_s, d->Q_Relatorio.param(u"DATA_ABATE"_s));
+            consulta->setParam(u"SITUACAO"_s, FiltroRelatorio->situacao());
+            consulta->setParam(u"FILTRARPROCEDENCIA"_s, int(FiltroRelatorio->filtrarProcedencia()));
+            consulta->setParam(u"FILTRARLOTE"_s, int(FiltroRelatorio->filtrarLote()));
+            dados->open();
+            const int campo = dados->fieldIndex(u"ID_HISTORICO_ABERTURA_CAMARA"_s);
+            for (int linha = 0; linha < dados->recordCount(); ++linha) {
+                const double id = dados->value(linha, campo).toDouble();
+                auto it = faixas->find(id);
+                if (it == faixas->end())
+                    faixas->insert(id, {linha, linha + 1});
+                else
+                    it->second = linha + 1;
+            }
         }
         d->itensCarregados = true;
     }
-    const auto faixa = d->itensPorAbertura.value(numero(d->aberturaImpressa).toDouble(), {0, 0});
-    d->cds_RelatorioItem.loadRows(d->cds_ItensDaCorrida, faixa.first, faixa.second);
-
-    ClientDataSet &total = d->CDS_Total;
-    Query &consulta = d->Q_Total;
-    total.close();
-    consulta.setParam(u"ID_HISTORICO_ABERTURA_CAMARA"_s, numero(d->aberturaImpressa));
-    consulta.setParam(u"ID_CAMARA"_s, numero(d->camaraImpressa));
-    consulta.setParam(u"SITUACAO"_s, FiltroRelatorio->situacao());
-    consulta.setParam(u"FILTRARPROCEDENCIA"_s, int(FiltroRelatorio->filtrarProcedencia()));
-    consulta.setParam(u"FILTRARLOTE"_s, int(FiltroRelatorio->filtrarLote()));
-    total.open();
+    const double id = numero(d->aberturaImpressa).toDouble();
+    const auto itens = d->itensPorAbertura.value(id, {0, 0});
+    d->cds_RelatorioItem.loadRows(d->cds_ItensDaCorrida, itens.first, itens.second);
+    const auto totais = d->totaisPorAbertura.value(id, {0, 0});
+    d->CDS_Total.loadRows(d->cds_TotaisDaCorrida, totais.first, totais.second);
 }
 
 void TF_RMapaRegistroPHV6::ppDetailBand5BeforePrint()
