@@ -58,6 +58,10 @@ const QHash<QString, QString> &pgEnv()
 
 QStringList engines()
 {
+    // KOLVA_TESTE_MOTOR keeps one engine, so a long test can run as one CTest entry per engine.
+    const QString only = qEnvironmentVariable("KOLVA_TESTE_MOTOR");
+    if (!only.isEmpty())
+        return {only};
     return {u"sqlite"_s, u"postgresql"_s};
 }
 
