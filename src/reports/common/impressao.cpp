@@ -2,6 +2,7 @@
 
 #include <report/devices.h>
 #include <errors.h>
+#include <routines.h>
 #include <report/report.h>
 
 #include <QPointer>
@@ -32,6 +33,18 @@ void imprime(report::Report &relatorio, QWidget *dono)
     QString erro;
     if (!report::printReport(relatorio, impressora, &erro))
         session::raise(erro);
+}
+
+void carregaLogotipoUmaVez(report::Element &logo, int &tentou)
+{
+    if (!logo.visible || tentou != 0)
+        return;
+    tentou = 1;
+    try {
+        logo.picture = session::CarregaLogotipo();
+    } catch (...) {
+        // The header prints without a logo.
+    }
 }
 
 } // namespace kolva::reports

@@ -5,6 +5,7 @@
 
 #include <datasetpipeline.h>
 #include <impressao.h>
+#include <valores.h>
 
 #include <clientdataset.h>
 #include <errors.h>
@@ -48,26 +49,6 @@ constexpr int chaveCamaras = 1;
 constexpr int chaveLegendaHabilitacoes = 5;
 constexpr int chaveLegendaAnomalias = 6;
 constexpr int chaveLegendaConformePara = 7;
-
-// Numbers travel as floating-point values, dates as dates; an empty value as a typed null.
-QVariant numero(const QVariant &valor)
-{
-    if (!valor.isValid() || valor.isNull())
-        return QVariant(QMetaType::fromType<double>());
-    return valor.toDouble();
-}
-
-QVariant comoData(const QDate &dia)
-{
-    return dia.isValid() ? QVariant(dia) : QVariant(QMetaType::fromType<QDate>());
-}
-
-QVariant comoData(const QVariant &valor)
-{
-    if (!valor.isValid() || valor.isNull())
-        return QVariant(QMetaType::fromType<QDate>());
-    return comoData(valor.toDateTime().date());
-}
 
 // The parts that "Exibir Conforme Para" switches.
 const QStringList &partesConformePara()
@@ -249,16 +230,7 @@ void TF_RMapeamentoCamaraResfriamentoV6::imprime()
 void TF_RMapeamentoCamaraResfriamentoV6::ppRelBeforePrint()
 {
     report::Report &rel = *d->ppRel;
-    report::Element &logo = rel.element(u"ppImage2"_s);
-    if (logo.visible && d->ppImage2Tag == 0) {
-        // Marked before the load: one try per form, also when it fails.
-        d->ppImage2Tag = 1;
-        try {
-            logo.picture = session::CarregaLogotipo();
-        } catch (...) {
-            // The header prints without a logo.
-        }
-    }
+    reports::carregaLogotipoUmaVez(rel.element(u"ppImage2"_s), d->ppImage2Tag);
     rel.element(u"pplblProcedencia"_s).caption = FiltroRelatorio->listaProcedenciaFiltro();
     rel.element(u"pplblLote"_s).caption = FiltroRelatorio->listaLoteFiltro();
     d->camaraCarregada = QVariant();

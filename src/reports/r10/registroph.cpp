@@ -5,6 +5,7 @@
 
 #include <datasetpipeline.h>
 #include <impressao.h>
+#include <valores.h>
 
 #include <clientdataset.h>
 #include <errors.h>
@@ -49,19 +50,6 @@ namespace {
 // Keys of the IN-list table that the print-time logic writes.
 constexpr int chaveHabilitacoesDaCorrida = 5;
 constexpr int chaveCodigosDesclassificacao = 6;
-
-// Numbers travel as floating-point values, dates as dates; an empty value as a typed null.
-QVariant numero(const QVariant &valor)
-{
-    if (!valor.isValid() || valor.isNull())
-        return QVariant(QMetaType::fromType<double>());
-    return valor.toDouble();
-}
-
-QVariant dataAbate(const QDate &dia)
-{
-    return dia.isValid() ? QVariant(dia) : QVariant(QMetaType::fromType<QDate>());
-}
 
 } // namespace
 
@@ -187,7 +175,7 @@ std::shared_ptr<report::Document> TF_RMapaRegistroPHV6::executa(QObject *sender,
     d->cds_Relatorio.close();
     Query &relatorio = d->Q_Relatorio;
     relatorio.setParam(u"ID_LINHA_PRODUCAO"_s, numero(filtro.idLinhaProducao()));
-    relatorio.setParam(u"DATA_ABATE"_s, dataAbate(filtro.dataAbate()));
+    relatorio.setParam(u"DATA_ABATE"_s, comoData(filtro.dataAbate()));
     relatorio.setParam(u"SITUACAO"_s, filtro.situacao());
     relatorio.setParam(u"FILTRARPROCEDENCIA"_s, int(filtro.filtrarProcedencia()));
     relatorio.setParam(u"FILTRARLOTE"_s, int(filtro.filtrarLote()));
@@ -217,16 +205,7 @@ void TF_RMapaRegistroPHV6::imprime()
 void TF_RMapaRegistroPHV6::ppRelatorioBeforePrint()
 {
     report::Report &rel = *d->ppRelatorio;
-    report::Element &logo = rel.element(u"ppImage1"_s);
-    if (logo.visible && d->ppImage1Tag == 0) {
-        // Marked before the load: one try per form, also when it fails.
-        d->ppImage1Tag = 1;
-        try {
-            logo.picture = session::CarregaLogotipo();
-        } catch (...) {
-            // The header prints without a logo.
-        }
-    }
+    reports::carregaLogotipoUmaVez(rel.element(u"ppImage1"_s), d->ppImage1Tag);
     rel.element(u"ppLblCamara"_s).caption = FiltroRelatorio->listaCamaraFiltro();
     rel.element(u"ppLblLote"_s).caption = FiltroRelatorio->listaLoteFiltro();
     rel.element(u"ppLblProcedencia"_s).caption = FiltroRelatorio->listaProcedenciaFiltro();
@@ -355,7 +334,7 @@ void TF_RMapaRegistroPHV6::CarregaResumoAnomalias()
     lookup::TFiltroRelatorio &filtro = *FiltroRelatorio;
     Query &anomalias = d->Q_Anomalias;
     anomalias.setParam(u"ID_LINHA_PRODUCAO"_s, numero(filtro.idLinhaProducao()));
-    anomalias.setParam(u"DATA_ABATE"_s, dataAbate(filtro.dataAbate()));
+    anomalias.setParam(u"DATA_ABATE"_s, comoData(filtro.dataAbate()));
     anomalias.setParam(u"SITUACAO"_s, filtro.situacao());
     anomalias.setParam(u"FILTRARPROCEDENCIA"_s, int(filtro.filtrarProcedencia()));
     anomalias.setParam(u"FILTRARLOTE"_s, int(filtro.filtrarLote()));
