@@ -49,17 +49,18 @@ SessionState &stateOf(sqlite3_context *ctx)
 
 // The state of every connection with routines, so that its kept statements are finalized as
 // the connection closes: a statement still alive would make Qt's close fail and leave the
-// connection open.
+// connection open. Both are never destroyed: a process that ends with a connection still open
+// has it closed by Qt's own teardown, after the static objects here would be gone.
 QMutex &registryMutex()
 {
-    static QMutex mutex;
-    return mutex;
+    static auto *mutex = new QMutex;
+    return *mutex;
 }
 
 QHash<sqlite3 *, std::weak_ptr<SessionState>> &registry()
 {
-    static QHash<sqlite3 *, std::weak_ptr<SessionState>> states;
-    return states;
+    static auto *states = new QHash<sqlite3 *, std::weak_ptr<SessionState>>;
+    return *states;
 }
 
 int onClose(unsigned event, void *, void *handle, void *)

@@ -13,8 +13,13 @@
 #include <registroph.h>
 
 #include <QApplication>
-#include <QPointer>
+#include <QWindow>
 #include <QProcessEnvironment>
+
+#include <algorithm>
+#include <utility>
+
+#include <dlfcn.h>
 
 using namespace Qt::StringLiterals;
 using kolva::session::Global_Library;
@@ -22,9 +27,15 @@ using kolva::session::TGlobal_Library;
 
 namespace {
 
-// Set when the library had to create the application object itself (a host without Qt).
+// Set when the library had to create the application object itself (a host without Qt). Plain
+// pointers: nothing of Qt may run from a static destructor, which comes after Qt's own teardown
+// when the process exits.
 QApplication *ownApplication = nullptr;
-QPointer<QWidget> hiddenOwner;
+QWidget *hiddenOwner = nullptr;
+// A reference of the library to itself, taken at load and given back by LibExit: a host that
+// unloads the library without LibExit leaves it mapped, so the windows and objects it still holds
+// keep their code.
+void *selfReference = nullptr;
 
 void ensureApplication()
 {
@@ -41,8 +52,31 @@ void ensureApplication()
     ownApplication = new QApplication(argc, argv);
 }
 
+void holdLibrary()
+{
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void *>(&holdLibrary), &info) && info.dli_fname)
+        selfReference = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+}
+
+void releaseLibrary()
+{
+    if (void *handle = std::exchange(selfReference, nullptr))
+        dlclose(handle);
+}
+
+// Report windows the host left open on the library's owner window.
+bool windowsStillOpen()
+{
+    if (!hiddenOwner)
+        return false;
+    const auto windows = hiddenOwner->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    return std::any_of(windows.cbegin(), windows.cend(), [](QWidget *w) { return w->isWindow(); });
+}
+
 __attribute__((constructor)) void kolvaStartUp()
 {
+    holdLibrary();
     ensureApplication();
     Global_Library = new TGlobal_Library(QCoreApplication::instance());
     // The lookup windows need a widget application; a bare QCoreApplication host gets none.
@@ -51,15 +85,8 @@ __attribute__((constructor)) void kolvaStartUp()
     // The library-wide short date format is kolva::session::shortDateFormat(); nothing to set.
 }
 
-__attribute__((destructor)) void kolvaUnload()
-{
-    // The host normally called LibExit; a library that created the application object removes it.
-    delete hiddenOwner.data();
-    if (ownApplication && QCoreApplication::instance() == ownApplication) {
-        delete ownApplication;
-        ownApplication = nullptr;
-    }
-}
+// No unload handler: LibExit releases everything, and a process that ends without LibExit leaves
+// its objects to the system rather than destroy them after Qt has gone.
 
 } // namespace
 
@@ -72,6 +99,7 @@ QWidget *ownerWindow()
         return nullptr;
     if (!hiddenOwner) {
         hiddenOwner = new QWidget;
+        QObject::connect(hiddenOwner, &QObject::destroyed, [] { hiddenOwner = nullptr; });
         hiddenOwner->setObjectName(u"KolvaRelatoriosOwner"_s);
         hiddenOwner->setAttribute(Qt::WA_DontShowOnScreen);
     }
@@ -106,6 +134,21 @@ KOLVA_EXPORT void LibExit(void)
     TGlobal_Library *library = Global_Library;
     Global_Library = nullptr;
     delete library;
+
+    if (ownApplication) {
+        // The library's own application object goes now, while Qt is whole, and the windows
+        // with it; the host unloads the library next.
+        delete hiddenOwner;
+        QApplication *application = std::exchange(ownApplication, nullptr);
+        if (QCoreApplication::instance() == application)
+            delete application;
+    } else if (windowsStillOpen()) {
+        // A Qt host keeps the report windows it left open: the library stays mapped under them.
+        return;
+    } else {
+        delete hiddenOwner;
+    }
+    releaseLibrary();
 }
 
 // The report windows belong to the library's hidden owner window, never to nothing: a window
@@ -140,6 +183,27 @@ KOLVA_EXPORT const char *KolvaDescreveSessao(void)
     } catch (const std::exception &e) {
         text = QByteArray("erro: ") + e.what();
     }
+    return text.constData();
+}
+
+// Diagnostic outside the host contract: the library's report windows shown and how many of them
+// the window system has put on screen, which needs the host's event loop ("janelas=N expostas=M").
+KOLVA_EXPORT const char *KolvaDescreveJanelas(void)
+{
+    static QByteArray text;
+    int shown = 0;
+    int exposed = 0;
+    if (hiddenOwner) {
+        const auto windows = hiddenOwner->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (QWidget *w : windows) {
+            if (!w->isWindow() || !w->isVisible())
+                continue;
+            ++shown;
+            if (w->windowHandle() && w->windowHandle()->isExposed())
+                ++exposed;
+        }
+    }
+    text = "janelas=" + QByteArray::number(shown) + " expostas=" + QByteArray::number(exposed);
     return text.constData();
 }
 
