@@ -103,6 +103,8 @@ int executar(const cli::Opcoes &o)
     }
 
     try {
+        // One command: a server lost half way ends it, never a report on a new connection.
+        const session::Comando comando;
         if (o.relatorio == cli::Relatorio::R08) {
             progresso(u"Gerando o R08..."_s);
             reports::r08::Parametros p;

@@ -4,6 +4,16 @@
 // exports any number of times, LibExit once, and unloads the library. Every call runs on the
 // thread that loaded the library (the host's user-interface thread).
 //
+// The host need not be a Qt program. When the process has no QApplication at load, the library
+// makes its own (off screen when there is no display) and LibExit destroys it with every window
+// of the library; the library can then be unloaded, loaded again and connected again. A host
+// with its own QApplication keeps it; windows it left open at LibExit keep the library loaded.
+// A host that ends without LibExit leaves the library's objects to the system.
+//
+// Modal report windows run their own event loop, so any host can use them. Modeless windows
+// live only while an event loop runs on the host's thread: a Qt event loop, or a GLib main loop
+// (g_main_loop_run on the default context), which Qt on Linux shares.
+//
 // Errors leave an export as kolva::Erro (a std::runtime_error whose what() is UTF-8 text, in
 // Portuguese or the database's own message). Nothing at the boundary swallows them.
 #pragma once
@@ -38,7 +48,8 @@ KOLVA_EXPORT void DBSyncXE(void *reservado1, void *reservado2, const char *param
 // Selects the current company of the open session.
 KOLVA_EXPORT void SetEmpresa(double codigo_empresa);
 
-// Releases the library-wide objects; call before unloading.
+// Releases the library-wide objects (and the library's own application object, when it made
+// one); call before unloading. Only unloading is allowed afterwards.
 KOLVA_EXPORT void LibExit(void);
 
 // Open report R08 (map of the cooling chambers) and R10 (pH register). The first argument is

@@ -591,7 +591,10 @@ const session::ClientDataSet &TFiltroRelatorio::cds_LinhaProducao() const
 
 void TFiltroRelatorio::executa(const std::function<void()> &trabalho)
 {
-    forms::executaEvento(window(), trabalho);
+    forms::executaEvento(window(), [&] {
+        const session::Comando comando;
+        trabalho();
+    });
 }
 
 void TFiltroRelatorio::showEvent(QShowEvent *event)

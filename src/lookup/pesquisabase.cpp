@@ -3,6 +3,8 @@
 #include "forms/errorbox.h"
 #include "forms/globalform7.h"
 
+#include <globallibrary.h>
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
@@ -257,7 +259,10 @@ void TF_PesquisaBase::Word_SearchChange()
 
 void TF_PesquisaBase::executa(const std::function<void()> &trabalho)
 {
-    forms::executaEvento(this, trabalho);
+    forms::executaEvento(this, [&] {
+        const session::Comando comando;
+        trabalho();
+    });
 }
 
 void TF_PesquisaBase::focaPalavra()

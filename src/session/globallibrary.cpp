@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QThread>
@@ -71,8 +72,16 @@ struct TGlobal_Library::Private
     Dialect dialect{Engine::Oracle};
     QString logFolder;
     std::function<QDateTime()> clock;
-    // The server went away under the session: the next statement opens it again.
+    // The server went away under the session: the next command opens it again.
     bool lost = false;
+    // The server's text when the loss was found, repeated by every later statement of the command.
+    QString lostText;
+    // Each open connection's number, and the number each running command started on (innermost
+    // last): a command never goes on on another connection than its own.
+    quint64 connection = 0;
+    std::vector<quint64> commands;
+    // The set-up statements run while a connection opens: a refusal there is no lost connection.
+    bool settingUp = false;
     // The company of the last SetEmpresa, which a recovered session takes up again.
     std::optional<double> chosenCompany;
     Contadores contadores;
@@ -110,6 +119,9 @@ void TGlobal_Library::FormCreate()
 
 void TGlobal_Library::setConnectionText(const ParameterText &text)
 {
+    // A new connection text starts a new company history: a later recovery takes this text's
+    // company or a later SetEmpresa, never a company chosen on an earlier connection.
+    d->chosenCompany.reset();
     setDatabase(text.value(u"SERVER NAME"_s));
     setUserName(text.value(u"USER NAME"_s));
     setPassword(text.value(u"PASSWORD"_s));
@@ -166,7 +178,82 @@ void TGlobal_Library::reconnect()
 
 bool TGlobal_Library::connectionLost() const
 {
-    return d->lost;
+    return d->lost || (!d->commands.empty() && d->commands.back() != d->connection);
+}
+
+void TGlobal_Library::raiseLost() const
+{
+    raise(u"A conexão com o banco de dados foi perdida: "_s + d->lostText);
+}
+
+namespace {
+
+QString errorText(const QSqlError &error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    return text;
+}
+
+} // namespace
+
+bool TGlobal_Library::isLost(const QSqlError &error)
+{
+    // A statement error on a live session leaves it as it is; a session whose server is gone is
+    // opened again, with its whole set-up, by the next command.
+    if (d->settingUp || d->dialect.engine() == Engine::Sqlite || probe())
+        return false;
+    d->lost = true;
+    d->lostText = d->scrub(errorText(error));
+    return true;
+}
+
+void TGlobal_Library::raiseFailure(const QSqlError &error)
+{
+    if (isLost(error))
+        raiseLost();
+    raise(d->scrub(errorText(error)));
+}
+
+void TGlobal_Library::ensureSameConnection()
+{
+    if (d->settingUp)
+        return;
+    if (d->commands.empty()) {
+        // A statement on its own is its own command.
+        if (d->lost)
+            recover();
+        return;
+    }
+    if (d->lost || d->commands.back() != d->connection)
+        raiseLost();
+}
+
+void TGlobal_Library::iniciaComando()
+{
+    if (d->lost)
+        recover();
+    d->commands.push_back(d->connection);
+}
+
+void TGlobal_Library::terminaComando()
+{
+    if (!d->commands.empty())
+        d->commands.pop_back();
+}
+
+Comando::Comando(TGlobal_Library *session)
+    : m_session(session ? session : Global_Library)
+{
+    if (m_session)
+        m_session->iniciaComando();
+}
+
+Comando::~Comando()
+{
+    if (m_session)
+        m_session->terminaComando();
 }
 
 void TGlobal_Library::recover()
@@ -175,10 +262,13 @@ void TGlobal_Library::recover()
     try {
         close();
         open();
-        if (company)
+        if (company) {
+            d->settingUp = true;
+            const auto done = qScopeGuard([this] { d->settingUp = false; });
             SetEmpresa(*company);
+        }
     } catch (...) {
-        d->lost = true; // still unreachable: the next statement tries again
+        d->lost = true; // still unreachable: the next command tries again
         throw;
     }
 }
@@ -243,8 +333,16 @@ void TGlobal_Library::open()
         QString text = error.databaseText().trimmed();
         if (text.isEmpty())
             text = error.text().trimmed();
+        if (driver == u"QODBC"_s
+            && (text.contains(u"IM002"_s) || text.contains(u"Data source name not found"_s, Qt::CaseInsensitive)))
+            raise(d->scrub(
+                u"Não foi possível conectar ao banco de dados Oracle \"%1\": o driver Oracle do Qt (QOCI) "
+                u"não está instalado e não há fonte de dados ODBC com esse nome. Instale o driver QOCI "
+                u"compilado com o cliente Oracle, ou crie uma fonte de dados ODBC chamada \"%1\" "
+                u"(odbc.ini) com o driver ODBC do cliente Oracle. Detalhe: %2"_s.arg(d->serverName, text)));
         raise(d->scrub(u"Não foi possível conectar ao banco de dados: "_s + text));
     }
+    ++d->connection;
 
     try {
         if (engine == Engine::Sqlite) {
@@ -288,18 +386,27 @@ QString roleStatement(const Dialect &dialect, const QString &password)
         return sql; // the role comes by membership; the dialect drops the password clause
     // Oracle cannot bind the password of SET ROLE, so it must be a plain word before it enters
     // the statement.
-    static const QRegularExpression plain(u"^[A-Z0-9]+$"_s);
+    // An unquoted Oracle password is an identifier: a letter first, then letters and digits.
+    static const QRegularExpression plain(u"^[A-Z][A-Z0-9]*$"_s);
     if (!plain.match(password).hasMatch())
         raise(u"A senha do papel da aplicação KOLVA_USER não está configurada ou é inválida "
-              u"(apenas letras maiúsculas e algarismos)."_s);
+              u"(deve começar por uma letra maiúscula e ter apenas letras maiúsculas e algarismos)."_s);
     return sql + password;
 }
 
 void TGlobal_Library::DBXConnectionAfterConnect()
 {
+    // A statement refused while the connection is set up is that refusal, not a lost server.
+    d->settingUp = true;
+    const auto done = qScopeGuard([this] { d->settingUp = false; });
     // 1. Application role.
-    execute(roleStatement(d->dialect,
-                          d->dialect.engine() == Engine::Oracle ? rolePassword() : QString()));
+    const QString role = roleStatement(
+        d->dialect, d->dialect.engine() == Engine::Oracle ? rolePassword() : QString());
+    try {
+        execute(role);
+    } catch (const kolva::Erro &e) {
+        raise(u"O papel de aplicação foi recusado pelo servidor: "_s + QString::fromUtf8(e.what()));
+    }
     // 2. Language, date and number settings of the session.
     execute(statements::setNlsParameters().text);
     // 3. The company of the connection text.
@@ -323,8 +430,8 @@ QSqlQuery TGlobal_Library::execute(const QString &oracleSql, const QVariantMap &
                   u"ao banco de dados."_s);
     }
     const QString sql = d->dialect.render(oracleSql);
-    if (d->lost && !sql.isEmpty())
-        recover();
+    if (!sql.isEmpty())
+        ensureSameConnection();
     QSqlDatabase db = DBXConnection();
     QSqlQuery query(db);
     if (sql.isEmpty())
@@ -347,19 +454,8 @@ QSqlQuery TGlobal_Library::execute(const QString &oracleSql, const QVariantMap &
             query.bindValue(u':' + it.key(), d->dialect.bindValue(it.value()));
         ok = ok && query.exec();
     }
-    if (!ok) {
-        const QSqlError error = query.lastError();
-        QString text = error.databaseText().trimmed();
-        if (text.isEmpty())
-            text = error.text().trimmed();
-        // A statement error on a live session leaves it as it is; a session whose server is
-        // gone is opened again, with its whole set-up, by the next statement.
-        if (d->dialect.engine() != Engine::Sqlite && !probe()) {
-            d->lost = true;
-            text = u"A conexão com o banco de dados foi perdida: "_s + text;
-        }
-        raise(d->scrub(text));
-    }
+    if (!ok)
+        raiseFailure(query.lastError());
     return query;
 }
 
@@ -367,8 +463,7 @@ bool TGlobal_Library::executeEmTransacao(const QList<std::pair<QString, QVariant
 {
     if (comandos.isEmpty())
         return true;
-    if (d->lost)
-        recover();
+    ensureSameConnection();
     QSqlDatabase db = DBXConnection();
     if (!db.isOpen())
         raise(u"A conexão com o banco de dados não está aberta."_s);
@@ -379,45 +474,45 @@ bool TGlobal_Library::executeEmTransacao(const QList<std::pair<QString, QVariant
     };
     idaEVolta();
     if (!db.transaction())
-        raise(d->scrub(db.lastError().text().trimmed()));
+        raiseFailure(db.lastError());
     // One prepared statement per distinct text, reused for every row that has it.
     QHash<QString, QSqlQuery> preparados;
-    bool ok = true;
+    QSqlError erro;
     for (const auto &[oracleSql, params] : comandos) {
         auto it = preparados.find(oracleSql);
         if (it == preparados.end()) {
             QSqlQuery query(db);
             query.setForwardOnly(true);
-            ok = query.prepare(d->dialect.render(oracleSql));
-            if (!ok)
+            if (!query.prepare(d->dialect.render(oracleSql))) {
+                erro = query.lastError();
                 break;
+            }
             it = preparados.insert(oracleSql, query);
         }
         idaEVolta();
         d->contadores.linhasClausulaIn += linhasClausulaIn(oracleSql);
         for (auto p = params.cbegin(); p != params.cend(); ++p)
             it->bindValue(u':' + p.key(), d->dialect.bindValue(p.value()));
-        ok = it->exec();
-        if (!ok)
+        if (!it->exec()) {
+            erro = it->lastError();
             break;
+        }
     }
     idaEVolta();
-    if (!ok) {
+    if (erro.isValid()) {
         db.rollback();
         // Freed only now: an aborted transaction refuses even that.
         preparados.clear();
-        if (d->dialect.engine() != Engine::Sqlite && !probe()) {
-            d->lost = true;
-            raise(u"A conexão com o banco de dados foi perdida."_s);
-        }
+        if (isLost(erro))
+            raiseLost();
         return false;
     }
     const bool gravou = db.commit();
     preparados.clear();
     if (!gravou) {
-        const QString texto = d->scrub(db.lastError().text().trimmed());
+        const QSqlError falha = db.lastError();
         db.rollback();
-        raise(texto);
+        raiseFailure(falha);
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QList>
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 #include <utility>
 
 namespace kolva::session {
@@ -51,8 +53,10 @@ public:
     bool connected() const;
     // Closes and opens again: the session set-up runs anew (and returns to the default company).
     void reconnect();
-    // True after a statement found the server gone; the next statement reconnects, runs the
-    // session set-up and selects again the company of the last SetEmpresa.
+    // True after a statement found the server gone, or while the running command started on an
+    // earlier connection than the open one. Inside a command (below) every later
+    // statement fails the same way; the next command, or a statement outside any command,
+    // reconnects, runs the session set-up and selects again the company of the last SetEmpresa.
     bool connectionLost() const;
 
     QSqlDatabase DBXConnection() const;
@@ -94,11 +98,37 @@ public:
     static QString rolePassword();
 
 private:
+    friend class Comando;
+    void iniciaComando();
+    void terminaComando();
     void recover();
     bool probe();
+    [[noreturn]] void raiseLost() const;
+    void ensureSameConnection();
+    bool isLost(const QSqlError &error);
+    [[noreturn]] void raiseFailure(const QSqlError &error);
 
     struct Private;
     std::unique_ptr<Private> d;
+};
+
+// One user command on the session: a report production, a lookup search, the fill of the filter
+// lists. A command runs on one connection from start to end. When the server is found gone inside
+// it, every later statement of the command fails with the lost-connection text, even one whose
+// error a caller would swallow: a reconnected session has none of the rows (the IN-list among
+// them) that the command wrote before. A command that starts on a lost session reconnects first.
+// Commands nest (a lookup opened during another command); a nested command that reconnects ends
+// the outer ones, whose next statement then fails.
+class Comando
+{
+public:
+    explicit Comando(TGlobal_Library *session = nullptr);
+    ~Comando();
+    Comando(const Comando &) = delete;
+    Comando &operator=(const Comando &) = delete;
+
+private:
+    TGlobal_Library *m_session;
 };
 
 // The library-wide session module, created at library start-up and released by LibExit.

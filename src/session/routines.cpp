@@ -94,6 +94,10 @@ QImage CarregaLogotipo(TGlobal_Library *session)
             return {};
         return image;
     } catch (...) {
+        // A missing or unreadable picture prints no logo; a lost server ends the command.
+        const TGlobal_Library *s = session ? session : Global_Library;
+        if (s && s->connectionLost())
+            throw;
         return {};
     }
 }

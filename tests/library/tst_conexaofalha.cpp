@@ -58,6 +58,10 @@ void tst_ConexaoFalha::inalcancavel_data()
                                        << u"Não foi possível conectar ao banco de dados: "_s << engine;
         linha("endereço sem máquina") << u"postgresql:///kolva"_s << senha
                                       << u"Endereço de servidor PostgreSQL inválido"_s << engine;
+        // An Oracle connect identifier on a machine without QOCI and without such an ODBC source.
+        linha("Oracle sem driver nem fonte de dados") << u"KOLVAPRD"_s << senha
+            << u"Não foi possível conectar ao banco de dados Oracle \"KOLVAPRD\": o driver Oracle do Qt "
+               u"(QOCI) não está instalado e não há fonte de dados ODBC com esse nome."_s << engine;
         linha("planta embutida ausente") << u"sqlite:/nao/existe/planta-kolva"_s << QString()
                                          << u"/nao/existe/planta-kolva"_s << engine;
         if (kolva::test::postgresAvailable())

@@ -37,6 +37,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -283,7 +284,7 @@ class Formulario
 {
 public:
     // Shown first when `mostra`: showing the window sets its filters to their start values.
-    explicit Formulario(const QString &relatorio, bool mostra = false)
+    explicit Formulario(const QString &relatorio, bool mostra = false, const QStringList &lotes = {})
     {
         if (relatorio == u"R08"_s) {
             auto *f = new reports::r08::TF_RMapeamentoCamaraResfriamentoV6;
@@ -292,6 +293,7 @@ public:
             reports::r08::Parametros p;
             p.linha = 1;
             p.data = dataAmostra;
+            p.lotes = lotes;
             reports::r08::aplicaParametros(*f, p);
             m_relatorio = &f->ppRel();
             m_documento = [f] { return f->geraDocumento(); };
@@ -305,6 +307,7 @@ public:
             reports::r10::Parametros p;
             p.linha = 1;
             p.data = dataAmostra;
+            p.lotes = lotes;
             f->aplicaParametros(p);
             m_relatorio = &f->ppRelatorio();
             m_documento = [f] { return f->geraDocumento(); };
@@ -529,6 +532,8 @@ private Q_SLOTS:
     void pesquisaSimples();
     void logotipo_data();
     void logotipo();
+    void perdaEngolida_data();
+    void perdaEngolida();
 
 private:
     void comando(const QString &relatorio, const QString &falha);
@@ -941,6 +946,130 @@ void tst_FalhasServidor::pesquisaSimples()
     }
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(sessao.montagem(), montagemCompleta);
+}
+
+// The server process ends under one statement of the run, once: the company logo's (whose other
+// failures the report swallows) or the first row written to the IN-list. The run must fail as a
+// whole, never go on in a reconnected session that lacks the IN-list rows.
+void tst_FalhasServidor::perdaEngolida_data()
+{
+    QTest::addColumn<QString>("relatorio");
+    QTest::addColumn<QString>("gatilho");
+    QTest::addColumn<QString>("onde");
+    for (const QString &relatorio : {u"R08"_s, u"R10"_s})
+        for (const QString &gatilho : {u"logotipo"_s, u"lista"_s})
+            for (const QString &onde : {u"janela"_s, u"kolva-relatorio"_s})
+                QTest::newRow(qPrintable(u"%1 %2 %3"_s.arg(relatorio, gatilho, onde)))
+                    << relatorio << gatilho << onde;
+}
+
+void tst_FalhasServidor::perdaEngolida()
+{
+    QFETCH(QString, relatorio);
+    QFETCH(QString, gatilho);
+    QFETCH(QString, onde);
+    // The statement ends its own server process when it meets the armed trigger: a policy that
+    // the logo's reading of the company and the writing of IN-list rows pass through.
+    // "Once" is a sequence: the ended statement's transaction takes back whatever it wrote.
+    // Armed, its next value is 1; any later value lets the statement pass.
+    for (const QString &nome : {u"logotipo"_s, u"lista"_s}) {
+        admin(u"CREATE SEQUENCE IF NOT EXISTS public.falha_%1"_s.arg(nome));
+        admin(u"SELECT setval('public.falha_%1', 1, true)"_s.arg(nome));
+    }
+    admin(u"CREATE OR REPLACE FUNCTION public.falha_uma_vez(p_nome text, p_comando text) RETURNS boolean "
+          u"LANGUAGE plpgsql SECURITY DEFINER AS $$ BEGIN "
+          u"IF current_query() ILIKE p_comando AND nextval('public.falha_' || p_nome) = 1 THEN "
+          u"  PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(10); "
+          u"END IF; RETURN true; END $$"_s);
+    admin(u"ALTER TABLE kolva_fis.empresa ENABLE ROW LEVEL SECURITY"_s);
+    admin(u"CREATE POLICY todas ON kolva_fis.empresa FOR SELECT USING (true)"_s);
+    admin(u"CREATE POLICY falha_logotipo ON kolva_fis.empresa AS RESTRICTIVE FOR SELECT "
+          u"USING (public.falha_uma_vez('logotipo', '%LOGOTIPO%'))"_s);
+    admin(u"CREATE POLICY falha_lista ON kolva.clausula_in AS RESTRICTIVE FOR INSERT "
+          u"WITH CHECK (public.falha_uma_vez('lista', '%'))"_s);
+    struct Desarma {
+        ~Desarma()
+        {
+            admin(u"DROP POLICY falha_lista ON kolva.clausula_in"_s);
+            admin(u"DROP POLICY falha_logotipo ON kolva_fis.empresa"_s);
+            admin(u"DROP POLICY todas ON kolva_fis.empresa"_s);
+            admin(u"ALTER TABLE kolva_fis.empresa DISABLE ROW LEVEL SECURITY"_s);
+        }
+    } desarma;
+    const QString sequencia = u"public.falha_"_s + gatilho;
+    const auto arma = [&] { admin(u"SELECT setval('%1', 1, false)"_s.arg(sequencia)); };
+    const auto atuou = [&] {
+        return admin(u"SELECT last_value FROM %1"_s.arg(sequencia)).toInt() > 1
+            || admin(u"SELECT is_called FROM %1"_s.arg(sequencia)).toBool();
+    };
+    // A lot of the sample day: its rows reach the run through the IN-list.
+    const QStringList lotes = {u"1"_s};
+
+    if (onde == u"kolva-relatorio"_s) {
+        QTemporaryDir pasta;
+        QFile conexao(pasta.filePath(u"conexao.txt"_s));
+        QVERIFY(conexao.open(QIODevice::WriteOnly));
+        conexao.write(u"SERVER NAME=%1\r\nUSER NAME=kolva_app\r\nPASSWORD=%2\r\nDEFAULT COMPANY=1\r\n"_s
+                          .arg(servidor().endereco(), servidor().senha).toLocal8Bit());
+        conexao.close();
+        const QString arquivo = pasta.filePath(u"relatorio.pdf"_s);
+        const auto roda = [&] {
+            QProcess processo;
+            processo.start(QStringLiteral(KOLVA_RELATORIO),
+                           {relatorio.toLower(), u"--linha"_s, u"1"_s, u"--data"_s, u"10/11/2026"_s,
+                            u"--lote"_s, lotes.first(), u"--conexao"_s, conexao.fileName(), u"--pdf"_s, arquivo});
+            processo.waitForFinished(120000);
+            return std::pair{processo.exitStatus() == QProcess::NormalExit ? processo.exitCode() : -1,
+                             QString::fromUtf8(processo.readAllStandardError())};
+        };
+        // Pages of a PDF file, as its page objects.
+        const auto paginas = [&] {
+            QFile pdf(arquivo);
+            if (!pdf.open(QIODevice::ReadOnly))
+                return -1;
+            static const QRegularExpression pagina(u"/Type\\s*/Page[^s]"_s);
+            return int(QString::fromLatin1(pdf.readAll()).count(pagina));
+        };
+        const auto [limpa, erroLimpo] = roda();
+        QVERIFY2(limpa == 0, qPrintable(erroLimpo));
+        const int paginasLimpas = paginas();
+        QVERIFY(paginasLimpas > 1);
+        QVERIFY(QFile::remove(arquivo));
+
+        arma();
+        const auto [saida, erro] = roda();
+        QVERIFY(atuou());
+        QVERIFY2(saida == 3, qPrintable(u"saída %1: %2"_s.arg(saida).arg(erro)));
+        QVERIFY2(erro.contains(u"A conexão com o banco de dados foi perdida: "_s), qPrintable(erro));
+        QVERIFY(!QFile::exists(arquivo));
+
+        const auto [depois, erroDepois] = roda();
+        QVERIFY2(depois == 0, qPrintable(erroDepois));
+        QCOMPARE(paginas(), paginasLimpas);
+        return;
+    }
+
+    Sessao sessao;
+    // Armed before the window's first run: a window reads the company logo once.
+    Formulario formulario(relatorio, true, lotes);
+    forms::TCF_Print_Form7 *janela = formulario.janela();
+    auto *visualiza = janela->findChild<QToolButton *>(u"B_Visualiza"_s);
+    arma();
+    const Visto visto = clica(visualiza);
+    QVERIFY(atuou());
+    QCOMPARE(visto.mensagens.size(), 1);
+    QVERIFY2(visto.mensagens.first().startsWith(u"A conexão com o banco de dados foi perdida: "_s),
+             qPrintable(visto.mensagens.first()));
+    QCOMPARE(visto.paginas, QStringList());
+
+    // The next command reconnects and gives the whole report.
+    const Visto depois = clica(visualiza);
+    QCOMPARE(depois.mensagens, QStringList());
+    QCOMPARE(sessao.montagem(), montagemCompleta);
+    janela->close();
+    const QStringList limpo = conteudo(Formulario(relatorio, false, lotes).documento().get());
+    QVERIFY(limpo.size() > 20);
+    QCOMPARE(depois.paginas, limpo);
 }
 
 void tst_FalhasServidor::logotipo_data()

@@ -28,6 +28,7 @@ void tst_Role::oraclePassword_data()
     QTest::newRow("capitals and digits") << u"K0LVA2024ROLEPASSWORD12345678"_s << true;
     QTest::newRow("empty (not configured)") << QString() << false;
     QTest::newRow("lower case") << u"segredo"_s << false;
+    QTest::newRow("digit first") << u"2024KOLVAROLE"_s << false;
     QTest::newRow("statement after it") << u"ABC; DROP USER X"_s << false;
     QTest::newRow("blank") << u"ABC DEF"_s << false;
     QTest::newRow("quote") << u"ABC\"DEF"_s << false;

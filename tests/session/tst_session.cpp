@@ -74,6 +74,10 @@ private Q_SLOTS:
     void unreachablePlant();
     void unreachableServer();
     void lostConnectionRecovers();
+    void lostInsideCommand_data();
+    void lostInsideCommand();
+    void secondConnectionTakesItsOwnCompany();
+    void refusedRole();
     void insereClausulaIn_data();
     void insereClausulaIn();
     void inListRowsArePrivate_data();
@@ -194,6 +198,105 @@ void tst_Session::lostConnectionRecovers()
     QVERIFY(single(*session, u"SELECT pg_backend_pid()"_s).toInt() != pid);
     InsereClausulaIn(62, 2, session.get()); // the IN-list works again (rows of the dead session are gone)
     QCOMPARE(single(*session, u"SELECT SUM(NUMERO) FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 62"_s).toDouble(), 2.0);
+}
+
+// Inside a command a lost server is never left behind: every later statement of the command
+// fails, the next command reconnects. A nested command that reconnects ends the outer one.
+void tst_Session::lostInsideCommand_data()
+{
+    QTest::addColumn<bool>("nested");
+    QTest::newRow("one command") << false;
+    QTest::newRow("nested command reconnects") << true;
+}
+
+void tst_Session::lostInsideCommand()
+{
+    QFETCH(bool, nested);
+    KOLVA_REQUIRE_ENGINE(u"postgresql"_s);
+    auto session = openSession(u"postgresql"_s, u"DEFAULT COMPANY=7"_s, u"lostcmd"_s);
+    const auto endSession = [&] {
+        const int pid = single(*session, u"SELECT pg_backend_pid()"_s).toInt();
+        kolva::test::adminExec(kolva::test::adminConnection(u"postgresql"_s),
+                               u"SELECT pg_terminate_backend(?)"_s, {pid});
+    };
+    const auto lost = [](const QString &message) {
+        return message.startsWith(u"A conexão com o banco de dados foi perdida: "_s) && message.size() > 45;
+    };
+    {
+        const Comando command(session.get());
+        InsereClausulaIn(63, 1, session.get());
+        if (nested) {
+            endSession();
+            {
+                // A lookup opened in the middle of the command: it may reconnect for itself.
+                const Comando inner(session.get());
+                QVERIFY(lost(errorOf([&] { companyOf(*session); })));
+                QVERIFY(lost(errorOf([&] { companyOf(*session); })));
+            }
+            {
+                const Comando next(session.get());
+                QCOMPARE(companyOf(*session), 7.0);
+            }
+            // The outer command's rows are gone with its connection: it cannot go on.
+            QVERIFY(session->connectionLost());
+            QVERIFY(lost(errorOf([&] { companyOf(*session); })));
+        } else {
+            endSession();
+            QVERIFY(lost(errorOf([&] { InsereClausulaIn(63, 2, session.get()); })));
+            // A caller that swallowed that error meets it again at its next statement, and a
+            // logo read then is no picture-less success either.
+            QVERIFY(lost(errorOf([&] { companyOf(*session); })));
+            QVERIFY(lost(errorOf([&] { CarregaLogotipo(session.get()); })));
+            QVERIFY(lost(errorOf([&] { session->executeEmTransacao({{statements::empresaDaSessao().text, {}}}); })));
+        }
+    }
+    // The next command starts on a new connection, set up again.
+    const Comando next(session.get());
+    QVERIFY(!session->connectionLost());
+    QCOMPARE(companyOf(*session), 7.0);
+    QCOMPARE(single(*session, u"SELECT COUNT(*) FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 63"_s).toInt(), 0);
+}
+
+// A second connection text starts a company history of its own: a recovery after it never
+// brings back the company chosen on the first connection.
+void tst_Session::secondConnectionTakesItsOwnCompany()
+{
+    KOLVA_REQUIRE_ENGINE(u"postgresql"_s);
+    auto session = openSession(u"postgresql"_s, u"DEFAULT COMPANY=7"_s, u"second"_s);
+    session->SetEmpresa(3);
+    session->setConnectionText(ParameterText(kolva::test::connectionText(u"postgresql"_s, u"DEFAULT COMPANY=5"_s)));
+    session->open();
+    QCOMPARE(companyOf(*session), 5.0);
+    const int pid = single(*session, u"SELECT pg_backend_pid()"_s).toInt();
+    kolva::test::adminExec(kolva::test::adminConnection(u"postgresql"_s),
+                           u"SELECT pg_terminate_backend(?)"_s, {pid});
+    errorOf([&] { companyOf(*session); });
+    QCOMPARE(companyOf(*session), 5.0);
+    session->SetEmpresa(4);
+    session->setConnectionText(ParameterText(kolva::test::connectionText(u"postgresql"_s, QString())));
+    session->open();
+    QCOMPARE(companyOf(*session), 0.0);
+}
+
+// A login the application role is refused to is told so, not as a lost connection.
+void tst_Session::refusedRole()
+{
+    KOLVA_REQUIRE_ENGINE(u"postgresql"_s);
+    QSqlDatabase admin = kolva::test::adminConnection(u"postgresql"_s);
+    const QString password = u"Sem-Papel-5521"_s;
+    // Role statements cannot be prepared.
+    const auto ddl = [&](const QString &sql) { QVERIFY2(QSqlQuery(admin).exec(sql), qPrintable(sql)); };
+    ddl(u"DROP ROLE IF EXISTS kolva_sem_papel"_s);
+    ddl(u"CREATE ROLE kolva_sem_papel LOGIN PASSWORD '%1'"_s.arg(password));
+    TGlobal_Library session(nullptr, u"refused"_s);
+    session.setConnectionText(ParameterText(u"SERVER NAME=%1\nUSER NAME=kolva_sem_papel\nPASSWORD=%2"_s.arg(
+        kolva::test::serverName(u"postgresql"_s), password)));
+    const QString message = errorOf([&] { session.open(); });
+    ddl(u"DROP ROLE kolva_sem_papel"_s);
+    QVERIFY2(message.startsWith(u"O papel de aplicação foi recusado pelo servidor: "_s), qPrintable(message));
+    QVERIFY2(message.contains(u"kolva_user"_s, Qt::CaseInsensitive), qPrintable(message));
+    QVERIFY(!message.contains(password));
+    QVERIFY(!session.connected());
 }
 
 void tst_Session::insereClausulaIn_data()

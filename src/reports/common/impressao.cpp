@@ -2,6 +2,7 @@
 
 #include <report/devices.h>
 #include <errors.h>
+#include <globallibrary.h>
 #include <routines.h>
 #include <report/report.h>
 
@@ -43,7 +44,12 @@ void carregaLogotipoUmaVez(report::Element &logo, int &tentou)
     try {
         logo.picture = session::CarregaLogotipo();
     } catch (...) {
-        // The header prints without a logo.
+        // The header prints without a logo, unless the server is gone: then the run ends, and
+        // the window's next run reads the logo again.
+        if (session::Global_Library && session::Global_Library->connectionLost()) {
+            tentou = 0;
+            throw;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <clientdataset.h>
 #include <errors.h>
+#include <globallibrary.h>
 #include <forms/launch.h>
 #include <forms/preview7.h>
 #include <lookup/filtrorelatorio.h>
@@ -167,6 +168,8 @@ void TF_RMapaRegistroPHV6::geraPdf(const QString &arquivo)
 
 std::shared_ptr<report::Document> TF_RMapaRegistroPHV6::executa(QObject *sender, Destino destino)
 {
+    // The whole run on one connection: fill of the filters, queries and print-time statements.
+    const session::Comando comando;
     TCF_Print_Form7::B_VisualizaClick(sender);
     lookup::TFiltroRelatorio &filtro = *FiltroRelatorio;
     // Chambers (key 2), lots (key 4), habilitações (key 3).
