@@ -460,7 +460,12 @@ void TFiltroRelatorio::setValores(const ValoresFiltro &valores)
                                                                   {ListaFiltro::Lotes, &valores.lotes},
                                                                   {ListaFiltro::Camaras, &valores.camaras}};
     for (const auto &[lista, linhas] : listas) {
-        memoDe(lista)->setPlainText(linhas->join(u'\n'));
+        // A memo whose text changes gets its label as leaving it would set it; the others keep
+        // theirs ("<Todas>" for a lot memo never left).
+        const QString texto = linhas->join(u'\n');
+        if (memoDe(lista)->toPlainText() == texto)
+            continue;
+        memoDe(lista)->setPlainText(texto);
         atualizaRotulo(lista);
     }
     if (chkExibirConformePara) {

@@ -108,8 +108,8 @@ public:
 
     // The values the panel holds, and the same set as a user would: the line picked among the
     // listed ones (kolva::Erro of kind Entrada when it is not listed) with its issue-date option
-    // read, the date (an invalid one empties it), the memos with their status labels, the
-    // switches. The lines must have been listed (FormShow) first.
+    // read, the date (an invalid one empties it), the memos (a changed one with its status
+    // label), the switches. The lines must have been listed (FormShow) first.
     ValoresFiltro valores() const;
     void setValores(const ValoresFiltro &valores);
 
