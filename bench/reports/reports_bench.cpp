@@ -1,5 +1,6 @@
-// R08 or R10 of one day to PDF through the report's run, the path of kolva-relatorio, measured: time, statements and IN-list rows sent, pages, file size, peak memory, and a floor:
-// the report's rows fetched alone plus the same pages (every text, box, line, filled box and
+// R08 or R10 of one day to PDF through the report's run, the path of kolva-relatorio, measured:
+// half carcasses listed, time, statements and IN-list rows sent, pages, file size, peak memory,
+// and a floor: the report's rows fetched alone plus the same pages (every text, box, line, filled box and
 // picture of the produced pages) drawn straight with QPainter into a QPdfWriter. One report per
 // run, so the peak memory is that report's. Prints one JSON line.
 //
@@ -140,6 +141,18 @@ QStringList buscaLinhas(const QString &relatorio, double linha, const QDate &dat
             linhas << leTudo(s.execute(legenda->text));
     }
     return linhas;
+}
+
+// The half carcasses the pages list: the items of the listing's sequence column.
+int meiasCarcacasListadas(const report::Document *doc, const QString &relatorio)
+{
+    const QString coluna = relatorio == u"r08"_s ? u"ppDBText11"_s : u"ppDBText14"_s;
+    int n = 0;
+    for (int p = 0; doc && p < doc->pageCount(); ++p) {
+        for (const report::PageItem &item : doc->page(p).items)
+            n += doc->sourceName(item.source) == coluna;
+    }
+    return n;
 }
 
 QPageLayout paginaDo(const report::Document &doc)
@@ -411,6 +424,7 @@ int main(int argc, char **argv)
     o[u"statements"_s] = contadores.comandos;
     o[u"inlist_rows"_s] = contadores.linhasClausulaIn;
     o[u"pages"_s] = paginas;
+    o[u"meias_carcacas"_s] = meiasCarcacasListadas(documento.get(), relatorio);
     o[u"pdf_bytes"_s] = QFileInfo(arquivo).size();
     o[u"peak_mb"_s] = qRound(pico * 10) / 10.0;
     o[u"floor_s"_s] = qRound(piso * 1000) / 1000.0;
