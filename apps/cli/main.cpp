@@ -1,18 +1,17 @@
-// kolva-relatorio: R08 or R10 straight to a PDF file, through the same report forms, runs and
-// print-time logic as the windows, for plants that file the reports every day unattended.
+// kolva-relatorio: R08 or R10 straight to a PDF file, through the same report runs and
+// print-time logic as the windows, for plants that file the reports every day unattended. It
+// makes no window: it runs under a QGuiApplication, where creating a widget would abort.
 
 #include "opcoes.h"
 
-#include <clientdataset.h>
+#include <corridar08.h>
+#include <corridar10.h>
 #include <embedded.h>
 #include <generator.h>
 #include <globallibrary.h>
 #include <kolva/kolva.h>
-#include <lookup/lookup.h>
-#include <mapeamentocamara.h>
-#include <registroph.h>
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,7 +27,32 @@ using namespace kolva;
 
 namespace {
 
-enum Saida { Gravado = 0, NadaARelatar = 1, EntradaInvalida = 2, ErroBanco = 3 };
+enum Saida { Gravado = 0, NadaARelatar = 1, EntradaInvalida = 2, ErroBanco = 3, ErroGravacao = 4 };
+
+Saida saidaDe(Erro::Tipo tipo)
+{
+    switch (tipo) {
+    case Erro::Tipo::Entrada:
+        return EntradaInvalida;
+    case Erro::Tipo::NadaARelatar:
+        return NadaARelatar;
+    case Erro::Tipo::Impressao:
+        return ErroGravacao;
+    case Erro::Tipo::Banco:
+        break;
+    }
+    return ErroBanco;
+}
+
+// The common parameters of both reports, from the command line.
+void preenche(reports::Parametros &p, const cli::Opcoes &o)
+{
+    p.linha = o.linha;
+    p.data = o.data;
+    p.habilitacoes = o.habilitacoes;
+    p.lotes = o.lotes;
+    p.camaras = o.camaras;
+}
 
 void erro(const QString &texto)
 {
@@ -60,14 +84,6 @@ QString plantaExemplo()
         QSqlDatabase::removeDatabase(u"kolva_planta_exemplo"_s);
     }
     return pasta;
-}
-
-// What the user typed wrong, as opposed to what the database refused.
-bool erroDeEntrada(const QString &mensagem)
-{
-    return mensagem.contains(u"is not a valid integer value"_s)
-        || (mensagem.startsWith(u"Linha de produção "_s) && mensagem.contains(u"não encontrada"_s))
-        || mensagem.startsWith(u"Situação "_s);
 }
 
 int executar(const cli::Opcoes &o)
@@ -103,37 +119,28 @@ int executar(const cli::Opcoes &o)
     }
 
     try {
-        // One command: a server lost half way ends it, never a report on a new connection.
-        const session::Comando comando;
+        std::shared_ptr<report::Document> paginas;
         if (o.relatorio == cli::Relatorio::R08) {
             progresso(u"Gerando o R08..."_s);
-            reports::r08::Parametros p;
-            p.linha = o.linha;
-            p.data = o.data;
-            p.habilitacoes = o.habilitacoes;
-            p.lotes = o.lotes;
-            p.camaras = o.camaras;
+            reports::r08::ParametrosR08 p;
+            preenche(p, o);
             p.conformePara = o.conformePara;
             p.assinaturas = o.assinaturas;
-            if (!reports::r08::gerarPdf(p, o.pdf)) {
-                erro(u"Nenhum Mapeamento Encontrado Nesta Data! "_s);
-                return NadaARelatar;
-            }
+            paginas = reports::r08::CorridaR08().produz(p);
         } else {
             progresso(u"Gerando o R10..."_s);
-            reports::r10::Parametros p;
-            p.linha = o.linha;
-            p.data = o.data;
-            p.habilitacoes = o.habilitacoes;
-            p.lotes = o.lotes;
-            p.camaras = o.camaras;
+            reports::r10::ParametrosR10 p;
+            preenche(p, o);
             p.situacao = o.situacao;
-            reports::r10::gerarPdf(p, o.pdf);
+            paginas = reports::r10::CorridaR10().produz(p);
         }
+        reports::gravaPdf(*paginas, o.pdf);
+    } catch (const Erro &e) {
+        erro(QString::fromUtf8(e.what()));
+        return saidaDe(e.tipo());
     } catch (const std::exception &e) {
-        const QString mensagem = QString::fromUtf8(e.what());
-        erro(mensagem);
-        return erroDeEntrada(mensagem) ? EntradaInvalida : ErroBanco;
+        erro(QString::fromUtf8(e.what()));
+        return ErroBanco;
     }
     QTextStream(stdout) << QFileInfo(o.pdf).absoluteFilePath() << Qt::endl;
     return Gravado;
@@ -143,7 +150,7 @@ int executar(const cli::Opcoes &o)
 
 int main(int argc, char **argv)
 {
-    // No window is ever shown: the report forms live off screen.
+    // Fonts and pages need a platform, never a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
@@ -152,7 +159,7 @@ int main(int argc, char **argv)
         QFile::setPermissions(QString::fromLocal8Bit(pasta), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", pasta);
     }
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"kolva-relatorio"_s);
     QCoreApplication::setOrganizationName(u"Kolva"_s);
 
@@ -167,9 +174,7 @@ int main(int argc, char **argv)
     }
 
     session::Global_Library = new session::TGlobal_Library(&app);
-    lookup::CriaPesquisas(nullptr);
     const int saida = executar(*analise.opcoes);
-    lookup::LiberaPesquisas();
     delete session::Global_Library;
     session::Global_Library = nullptr;
     return saida;

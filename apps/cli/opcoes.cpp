@@ -22,7 +22,7 @@ QString textoAjuda()
            u"\n"
            u"Nenhuma senha é aceita na linha de comando.\n"
            u"Saída: 0 relatório gravado; 1 nada a relatar; 2 argumentos ou valores inválidos;\n"
-           u"3 erro de banco de dados.\n"_s;
+           u"3 erro de banco de dados; 4 erro ao gravar o PDF.\n"_s;
 }
 
 Analise analisar(const QStringList &argumentos)

@@ -1,24 +1,24 @@
-// R08 or R10 of one day to PDF through the steps of gerarPdf, the path of kolva-relatorio,
-// measured: time, statements and IN-list rows sent, pages, file size, peak memory, and a floor:
-// the report's rows fetched alone plus the same pages (every text, box, line, filled box and
+// R08 or R10 of one day to PDF through the report's run, the path of kolva-relatorio, measured:
+// half carcasses listed, time, statements and IN-list rows sent, pages, file size, peak memory,
+// and a floor: the report's rows fetched alone plus the same pages (every text, box, line, filled box and
 // picture of the produced pages) drawn straight with QPainter into a QPdfWriter. One report per
 // run, so the peak memory is that report's. Prints one JSON line.
 //
 //   kolva_bench_reports --relatorio r08|r10 --conexao ARQUIVO --engine NOME
 //                       [--linha N] [--data dd/MM/yyyy] [--atraso-ms N] [--out PASTA]
 
+#include <corridar08.h>
+#include <corridar10.h>
 #include <globallibrary.h>
-#include <lookup/lookup.h>
-#include <mapeamentocamara.h>
+#include <kolva/kolva.h>
 #include <parametertext.h>
-#include <registroph.h>
 #include <r08queries.h>
 #include <r10queries.h>
 #include <report/devices.h>
 #include <report/pagemodel.h>
 #include <report/report.h>
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -141,6 +141,18 @@ QStringList buscaLinhas(const QString &relatorio, double linha, const QDate &dat
             linhas << leTudo(s.execute(legenda->text));
     }
     return linhas;
+}
+
+// The half carcasses the pages list: the items of the listing's sequence column.
+int meiasCarcacasListadas(const report::Document *doc, const QString &relatorio)
+{
+    const QString coluna = relatorio == u"r08"_s ? u"ppDBText11"_s : u"ppDBText14"_s;
+    int n = 0;
+    for (int p = 0; doc && p < doc->pageCount(); ++p) {
+        for (const report::PageItem &item : doc->page(p).items)
+            n += doc->sourceName(item.source) == coluna;
+    }
+    return n;
 }
 
 QPageLayout paginaDo(const report::Document &doc)
@@ -324,7 +336,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     QCommandLineParser cl;
     const QCommandLineOption oRel(u"relatorio"_s, u"r08 ou r10"_s, u"r"_s);
     const QCommandLineOption oCon(u"conexao"_s, u"arquivo com o texto de conexão"_s, u"arquivo"_s);
@@ -349,7 +361,6 @@ int main(int argc, char **argv)
         return 2;
     }
     session::Global_Library = new session::TGlobal_Library(&app);
-    lookup::CriaPesquisas(nullptr);
     session::Global_Library->setConnectionText(
         session::ParameterText(session::ParameterText::fromLocal8Bit(con.readAll()).lines().join(u"\n"_s)));
     session::Global_Library->open();
@@ -365,23 +376,20 @@ int main(int argc, char **argv)
             primeiraMs = double(relogio.nsecsElapsed()) / 1e6;
     });
     relogio.start();
-    // What gerarPdf does, with the pages kept for the floor.
+    // What kolva-relatorio does, with the pages kept for the floor.
     std::shared_ptr<report::Document> documento;
     double pdfS = 0;
-    if (relatorio == u"r08"_s) {
-        reports::r08::Parametros p;
-        p.linha = linha;
-        p.data = data;
-        reports::r08::TF_RMapeamentoCamaraResfriamentoV6 janela;
-        reports::r08::aplicaParametros(janela, p);
-        documento = janela.geraDocumento();
-    } else {
-        reports::r10::Parametros p;
-        p.linha = linha;
-        p.data = data;
-        reports::r10::TF_RMapaRegistroPHV6 janela;
-        janela.aplicaParametros(p);
-        documento = janela.geraDocumento();
+    reports::Parametros p;
+    p.linha = linha;
+    p.data = data;
+    try {
+        if (relatorio == u"r08"_s)
+            documento = reports::r08::CorridaR08().produz({p});
+        else
+            documento = reports::r10::CorridaR10().produz({p});
+    } catch (const Erro &e) {
+        if (e.tipo() != Erro::Tipo::NadaARelatar)
+            throw;
     }
     if (documento) {
         QElapsedTimer escrita;
@@ -416,6 +424,7 @@ int main(int argc, char **argv)
     o[u"statements"_s] = contadores.comandos;
     o[u"inlist_rows"_s] = contadores.linhasClausulaIn;
     o[u"pages"_s] = paginas;
+    o[u"meias_carcacas"_s] = meiasCarcacasListadas(documento.get(), relatorio);
     o[u"pdf_bytes"_s] = QFileInfo(arquivo).size();
     o[u"peak_mb"_s] = qRound(pico * 10) / 10.0;
     o[u"floor_s"_s] = qRound(piso * 1000) / 1000.0;
@@ -427,7 +436,6 @@ int main(int argc, char **argv)
     o[u"first_page_ms"_s] = primeiraMs < 0 ? QJsonValue() : QJsonValue(qRound(primeiraMs * 10) / 10.0);
     QTextStream(stdout) << QJsonDocument(o).toJson(QJsonDocument::Compact) << Qt::endl;
 
-    lookup::LiberaPesquisas();
     delete session::Global_Library;
     session::Global_Library = nullptr;
     return 0;

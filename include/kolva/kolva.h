@@ -15,7 +15,8 @@
 // (g_main_loop_run on the default context), which Qt on Linux shares.
 //
 // Errors leave an export as kolva::Erro (a std::runtime_error whose what() is UTF-8 text, in
-// Portuguese or the database's own message). Nothing at the boundary swallows them.
+// Portuguese or the database's own message, and whose tipo() says what failed). Nothing at the
+// boundary swallows them.
 #pragma once
 
 #include <stdexcept>
@@ -32,8 +33,18 @@ namespace kolva {
 class KOLVA_EXPORT Erro : public std::runtime_error
 {
 public:
-    explicit Erro(const std::string &mensagem);
+    // What failed: a value the user gave (a line not open to the user, a list line that is no
+    // whole number), the database (the server's own words), printing or writing the report's
+    // file, or nothing to report for the values given. Callers decide by this, never by the text.
+    enum class Tipo { Entrada, Banco, Impressao, NadaARelatar };
+
+    explicit Erro(const std::string &mensagem, Tipo tipo = Tipo::Banco);
     ~Erro() override;
+
+    Tipo tipo() const noexcept { return m_tipo; }
+
+private:
+    Tipo m_tipo;
 };
 
 } // namespace kolva

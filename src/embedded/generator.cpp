@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -354,11 +355,23 @@ struct Linha
     double share;              // part of the day's carcasses
 };
 
-const std::vector<Linha> linhas = {
-    {1, 1, u"Abate Bovinos - Linha 1"_s, QString(), QString(), {1, 2, 3, 4}, 0.40},
-    {2, 1, u"Abate Bovinos - Linha 2"_s, u"4507"_s, u"Araguaína-TO (Unidade II)"_s, {5, 6, 7, 8}, 0.30},
-    {3, 2, u"Abate Bovinos"_s, QString(), QString(), {9, 10, 11}, 0.30},
-};
+std::vector<Linha> linhasDoDia(bool linhaUnica)
+{
+    if (!linhaUnica) {
+        return {
+            {1, 1, u"Abate Bovinos - Linha 1"_s, QString(), QString(), {1, 2, 3, 4}, 0.40},
+            {2, 1, u"Abate Bovinos - Linha 2"_s, u"4507"_s, u"Araguaína-TO (Unidade II)"_s, {5, 6, 7, 8}, 0.30},
+            {3, 2, u"Abate Bovinos"_s, QString(), QString(), {9, 10, 11}, 0.30},
+        };
+    }
+    std::vector<int> todas(24);
+    std::iota(todas.begin(), todas.end(), 1);
+    return {
+        {1, 1, u"Abate Bovinos - Linha 1"_s, QString(), QString(), todas, 1.0},
+        {2, 1, u"Abate Bovinos - Linha 2"_s, u"4507"_s, u"Araguaína-TO (Unidade II)"_s, {}, 0.0},
+        {3, 2, u"Abate Bovinos"_s, QString(), QString(), {}, 0.0},
+    };
+}
 
 constexpr int camaraComDuasAberturas = 2;
 constexpr int camaraComMaturacao = 3;
@@ -366,7 +379,7 @@ constexpr int camaraSemAbertura = 8;
 
 int idCamara(int numero) { return 30 + numero; }
 int codigoCamara(int numero) { return 100 + numero; }
-int empresaDaCamara(int numero) { return numero <= 8 ? 1 : 2; }
+int empresaDaCamara(int numero, bool linhaUnica) { return linhaUnica || numero <= 8 ? 1 : 2; }
 int almoxarifadoDaEmpresa(int empresa) { return empresa * 10; }
 int endereco(int numero, int trilho) { return idCamara(numero) * 10 + trilho; }
 
@@ -394,6 +407,8 @@ GeneratorResult generate(QSqlDatabase &db, const GeneratorOptions &options)
 {
     Sorteio sorteio(options.semente);
     Writer w(db);
+    const std::vector<Linha> linhas = linhasDoDia(options.linhaUnica);
+    const int numeroDeCamaras = options.linhaUnica ? 24 : 12;
     const QDate dia = sampleSlaughterDate();
     const QDateTime inicioDia(dia, QTime(0, 0));
     const QString dataAbate = text(inicioDia);
@@ -434,16 +449,17 @@ GeneratorResult generate(QSqlDatabase &db, const GeneratorOptions &options)
 
     w.table(u"KOLVA_MAT.CAMARA"_s, {u"ID_CAMARA"_s, u"CODIGO_CAMARA"_s, u"NUMERO_CAMARA"_s,
                                      u"DESCRICAO"_s, u"ATIVO"_s, u"TIPO_CAMARA"_s, u"CAPACIDADE"_s});
-    for (int n = 1; n <= 12; ++n)
+    for (int n = 1; n <= numeroDeCamaras; ++n)
         w.row({idCamara(n), codigoCamara(n), n, u"Resfriamento %1"_s.arg(n, 2, 10, QChar(u'0')), 1, u"C"_s,
                n == camaraComMaturacao ? 180 : 240});
 
     w.table(u"KOLVA_MAT.ENDERECO_ALMOXARIFADO"_s, {u"ID_ENDERECO_ALMOXARIFADO"_s,
                                                     u"CODIGO_ALMOXARIFADO"_s, u"ID_CAMARA"_s,
                                                     u"DESCRICAO"_s});
-    for (int n = 1; n <= 12; ++n) {
+    for (int n = 1; n <= numeroDeCamaras; ++n) {
         for (int t = 1; t <= 4; ++t)
-            w.row({endereco(n, t), almoxarifadoDaEmpresa(empresaDaCamara(n)), idCamara(n),
+            w.row({endereco(n, t), almoxarifadoDaEmpresa(empresaDaCamara(n, options.linhaUnica)),
+                   idCamara(n),
                    u"Câmara %1 - Trilho %2"_s.arg(n, 2, 10, QChar(u'0')).arg(t)});
     }
 

@@ -21,7 +21,8 @@
 // - destinations UE, CHN, CHL, HAL, LG, MI (and inactive HK) with priorities, traceability
 //   classes and pH limits; anomaly findings at the line (LIN, DIF), chamber (CAM) and pH (PH)
 //   control points; the destinations each side still qualifies for.
-// The content depends only on the options: the same options give the same rows.
+// The content depends only on the options: the same options give the same rows. linhaUnica
+// changes the lines and chambers as it says.
 
 #include <QDate>
 #include <QList>
@@ -39,6 +40,10 @@ struct GeneratorOptions
     int carcasses = 400;
     // Start value (semente) of the random generator.
     quint32 semente = 20261110;
+    // The whole day on production line 1, which fills 24 chambers of company 1 (numbers 1-24,
+    // codes 101-124; chamber 2 opened twice, chamber 3 maturing, chamber 8 without an opening
+    // record); lines 2 and 3 stay idle. One report then carries every half carcass of the day.
+    bool linhaUnica = false;
 };
 
 struct GeneratorResult

@@ -1,4 +1,5 @@
-// The error box that ends a user action when a window's handler fails.
+// The error box that ends a user action when a window's handler fails, and the library's other
+// message boxes.
 #pragma once
 
 #include <QString>
@@ -13,6 +14,10 @@ namespace kolva::forms {
 // Shows the failure's text in an error box with one OK button, over the given window.
 void ShowException(QWidget *parent, const std::exception &error);
 void ShowException(QWidget *parent, const QString &message);
+
+// An information or warning box with one OK button, over the given window.
+void informa(QWidget *parent, const QString &texto);
+void avisa(QWidget *parent, const QString &texto);
 
 // Runs an event handler of a window; a failure ends the action and is shown in the error box.
 // Returns false when the handler failed.

@@ -1,5 +1,7 @@
 #include "lookup/filtrorelatorio.h"
 
+#include "lookup/listasfiltro.h"
+
 #include "lookup/lookup.h"
 #include "lookup/pesquisa.h"
 #include "lookup/pesquisaglobal7report.h"
@@ -36,28 +38,6 @@ using namespace Qt::StringLiterals;
 
 namespace kolva::lookup {
 
-ConfiguracaoFiltro ConfiguracaoFiltro::R08()
-{
-    return {Relatorio::R08,
-            QSize(508, 435),
-            105,
-            &statements::linhaProducaoR08(),
-            true,
-            false,
-            {ListaFiltro::Destinos, ListaFiltro::Lotes}};
-}
-
-ConfiguracaoFiltro ConfiguracaoFiltro::R10()
-{
-    return {Relatorio::R10,
-            QSize(560, 502),
-            140,
-            &statements::linhaProducaoR10(),
-            false,
-            true,
-            {ListaFiltro::Camaras, ListaFiltro::Lotes, ListaFiltro::Destinos}};
-}
-
 void TDBLookupComboBox::hidePopup()
 {
     const bool aberta = view() && view()->isVisible();
@@ -70,7 +50,6 @@ void TDBLookupComboBox::hidePopup()
 namespace {
 
 constexpr int chaveCamarasPesquisa = 1;
-constexpr int chaveCamarasRelatorio = 2;
 constexpr int chaveDestinos = 3;
 constexpr int chaveLotes = 4;
 constexpr int alturaBarraFerramentas = 37;
@@ -147,12 +126,6 @@ struct TFiltroRelatorio::Private
     session::Query Q_LinhaProducao;
     session::ClientDataSet cds_LinhaProducao{&Q_LinhaProducao};
 
-    qint16 filtrarProcedencia = 0;
-    qint16 filtrarLote = 0;
-    qint16 filtrarCamara = 0;
-    QString listaProcedenciaFiltro;
-    QString listaLoteFiltro;
-    QString listaCamaraFiltro;
     bool imprimiDataEmissao = false;
     QList<QRadioButton *> situacoes;
 };
@@ -175,15 +148,11 @@ TFiltroRelatorio::TFiltroRelatorio(const ConfiguracaoFiltro &configuracao, QWidg
     , edtCamara(memo(u"edtCamara"_s, this))
     , btnCamara(botaoPesquisa(u"btnCamara"_s, this))
     , txtCamara(rotuloSituacao(u"txtCamara"_s, this))
-    , chkExibirConformePara(configuracao.relatorio == ConfiguracaoFiltro::Relatorio::R08
-                                ? new QCheckBox(u"Exibir Conforme Para"_s, this)
-                                : nullptr)
-    , chkExibirAssinatura(configuracao.relatorio == ConfiguracaoFiltro::Relatorio::R08
-                              ? new QCheckBox(u"Exibir Assinaturas"_s, this)
-                              : nullptr)
-    , rgSituacao(configuracao.relatorio == ConfiguracaoFiltro::Relatorio::R10
-                     ? new QGroupBox(u"Situação"_s, this)
-                     : nullptr)
+    , chkExibirConformePara(configuracao.opcoesExibicao ? new QCheckBox(u"Exibir Conforme Para"_s, this)
+                                                        : nullptr)
+    , chkExibirAssinatura(configuracao.opcoesExibicao ? new QCheckBox(u"Exibir Assinaturas"_s, this)
+                                                      : nullptr)
+    , rgSituacao(configuracao.situacao ? new QGroupBox(u"Situação"_s, this) : nullptr)
     , d(std::make_unique<Private>())
 {
     d->configuracao = configuracao;
@@ -314,14 +283,7 @@ void TFiltroRelatorio::DBLookupComboBoxLinhaCloseUp()
 
 void TFiltroRelatorio::lerDataEmissao()
 {
-    session::Query consulta(nullptr, statements::dataEmissaoRelatorio().text);
-    const QVariant empresa = empresaDaLinha();
-    consulta.setParam(u"codigo_empresa"_s, empresa.isValid() && !empresa.isNull()
-                                               ? QVariant(empresa.toDouble())
-                                               : QVariant(QMetaType::fromType<double>()));
-    QSqlQuery linhas = consulta.run();
-    d->imprimiDataEmissao = linhas.next() && !linhas.value(0).isNull()
-        && linhas.value(0).toDouble() == 1;
+    d->imprimiDataEmissao = imprimeDataEmissao(empresaDaLinha());
 }
 
 void TFiltroRelatorio::b_pesquisaDestinoClick()
@@ -370,7 +332,8 @@ void TFiltroRelatorio::pesquisa(ListaFiltro lista)
     }
 
     // The values already listed go under the key the candidates leave out.
-    GravaLista(lista, chave);
+    GravaLista(chave, linhasDoTexto(alvo->toPlainText()),
+               lista == ListaFiltro::Destinos ? TipoLista::Texto : TipoLista::Inteiro);
 
     TF_PesquisaGlobal7Report *dialogo = F_PesquisaGlobal7Report;
     if (!dialogo)
@@ -381,7 +344,7 @@ void TFiltroRelatorio::pesquisa(ListaFiltro lista)
     if (!valores)
         return;
 
-    QStringList linhas = linhasMemo(alvo);
+    QStringList linhas = linhasDoTexto(alvo->toPlainText());
     linhas.append(*valores);
     alvo->setPlainText(linhas.join(u'\n'));
     alvo->moveCursor(QTextCursor::End);
@@ -406,9 +369,7 @@ void TFiltroRelatorio::edtCamaraExit()
 
 void TFiltroRelatorio::atualizaRotulo(ListaFiltro lista)
 {
-    QPlainTextEdit *alvo = lista == ListaFiltro::Destinos ? edtDestinos
-        : lista == ListaFiltro::Lotes                     ? edtLote
-                                                          : edtCamara;
+    const QPlainTextEdit *alvo = memoDe(lista);
     QLabel *rotulo = lista == ListaFiltro::Destinos ? lblDestinos
         : lista == ListaFiltro::Lotes               ? txtLote
                                                     : txtCamara;
@@ -442,116 +403,82 @@ bool TFiltroRelatorio::edtCamaraKeyDown(int key)
     return true;
 }
 
-QStringList TFiltroRelatorio::linhasMemo(const QPlainTextEdit *memo)
+QPlainTextEdit *TFiltroRelatorio::memoDe(ListaFiltro lista) const
 {
-    const QString texto = memo->toPlainText();
-    if (texto.isEmpty())
-        return {};
-    static const QRegularExpression quebra(u"\r\n|\r|\n|\u2029"_s);
-    QStringList linhas = texto.split(quebra);
-    // A line break at the very end adds no line.
-    if (linhas.size() > 1 && linhas.last().isEmpty())
-        linhas.removeLast();
-    return linhas;
-}
-
-int TFiltroRelatorio::converteInteiro(const QString &linha)
-{
-    qsizetype inicio = 0;
-    while (inicio < linha.size() && linha.at(inicio) == u' ')
-        ++inicio;
-    static const QRegularExpression inteiro(u"^[+-]?[0-9]+$"_s);
-    const QString numero = linha.mid(inicio);
-    bool ok = inteiro.match(numero).hasMatch();
-    qlonglong valor = 0;
-    if (ok)
-        valor = numero.toLongLong(&ok);
-    if (!ok || valor < std::numeric_limits<qint32>::min() || valor > std::numeric_limits<qint32>::max())
-        session::raise(u"'%1' is not a valid integer value"_s.arg(linha));
-    return int(valor);
-}
-
-void TFiltroRelatorio::GravaLista(ListaFiltro lista, int chave)
-{
-    const QPlainTextEdit *alvo = lista == ListaFiltro::Destinos ? edtDestinos
-        : lista == ListaFiltro::Lotes                           ? edtLote
-                                                                : edtCamara;
-    session::LimpaClausulaIn(chave);
-    for (const QString &linha : linhasMemo(alvo)) {
-        if (detail::apara(linha).isEmpty())
-            continue;
-        // Habilitações are stored exactly as typed: blanks around a code are part of it.
-        session::InsereClausulaIn(chave, lista == ListaFiltro::Destinos
-                                             ? QVariant(linha)
-                                             : QVariant(converteInteiro(linha)));
+    switch (lista) {
+    case ListaFiltro::Destinos:
+        return edtDestinos;
+    case ListaFiltro::Lotes:
+        return edtLote;
+    case ListaFiltro::Camaras:
+        break;
     }
+    return edtCamara;
 }
 
-void TFiltroRelatorio::preenche(ListaFiltro lista, int chave, qint16 &flag, QString &texto)
+ValoresFiltro TFiltroRelatorio::valores() const
 {
-    const QPlainTextEdit *alvo = lista == ListaFiltro::Destinos ? edtDestinos
-        : lista == ListaFiltro::Lotes                           ? edtLote
-                                                                : edtCamara;
-    session::LimpaClausulaIn(chave);
-    flag = 0;
-    texto.clear();
-    for (const QString &linha : linhasMemo(alvo)) {
-        if (detail::apara(linha).isEmpty())
-            continue;
-        session::InsereClausulaIn(chave, lista == ListaFiltro::Destinos
-                                             ? QVariant(linha)
-                                             : QVariant(converteInteiro(linha)));
-        flag = 1;
-        texto = detail::apara(texto).isEmpty() ? linha : texto + u", "_s + linha;
+    ValoresFiltro v;
+    const int indice = DBLookupComboBoxLinha->currentIndex();
+    v.linha = indice < 0 ? 0 : DBLookupComboBoxLinha->itemData(indice).toDouble();
+    v.data = dataAbate();
+    v.habilitacoes = linhasDoTexto(edtDestinos->toPlainText());
+    v.lotes = linhasDoTexto(edtLote->toPlainText());
+    v.camaras = linhasDoTexto(edtCamara->toPlainText());
+    if (chkExibirConformePara) {
+        v.exibirConformePara = chkExibirConformePara->isChecked();
+        v.exibirAssinatura = chkExibirAssinatura->isChecked();
     }
-    if (detail::apara(texto).isEmpty())
-        texto = u"<Todas>"_s;
-}
-
-void TFiltroRelatorio::PreencheFiltroDestinos()
-{
-    preenche(ListaFiltro::Destinos, chaveDestinos, d->filtrarProcedencia, d->listaProcedenciaFiltro);
-}
-
-void TFiltroRelatorio::PreencheFiltroLotes()
-{
-    preenche(ListaFiltro::Lotes, chaveLotes, d->filtrarLote, d->listaLoteFiltro);
-}
-
-void TFiltroRelatorio::PreencheFiltroCamaras()
-{
-    preenche(ListaFiltro::Camaras, chaveCamarasRelatorio, d->filtrarCamara, d->listaCamaraFiltro);
-}
-
-void TFiltroRelatorio::PreencheFiltros()
-{
-    for (const ListaFiltro lista : d->configuracao.ordemPreenchimento) {
-        switch (lista) {
-        case ListaFiltro::Destinos:
-            PreencheFiltroDestinos();
-            break;
-        case ListaFiltro::Lotes:
-            PreencheFiltroLotes();
-            break;
-        case ListaFiltro::Camaras:
-            PreencheFiltroCamaras();
-            break;
+    if (rgSituacao) {
+        v.situacao = -1;
+        for (int i = 0; i < d->situacoes.size(); ++i) {
+            if (d->situacoes.at(i)->isChecked())
+                v.situacao = i;
         }
     }
+    return v;
 }
 
-qint16 TFiltroRelatorio::filtrarProcedencia() const { return d->filtrarProcedencia; }
-qint16 TFiltroRelatorio::filtrarLote() const { return d->filtrarLote; }
-qint16 TFiltroRelatorio::filtrarCamara() const { return d->filtrarCamara; }
-QString TFiltroRelatorio::listaProcedenciaFiltro() const { return d->listaProcedenciaFiltro; }
-QString TFiltroRelatorio::listaLoteFiltro() const { return d->listaLoteFiltro; }
-QString TFiltroRelatorio::listaCamaraFiltro() const { return d->listaCamaraFiltro; }
-bool TFiltroRelatorio::ImprimiDataEmissao() const { return d->imprimiDataEmissao; }
-
-QVariant TFiltroRelatorio::idLinhaProducao() const
+void TFiltroRelatorio::setValores(const ValoresFiltro &valores)
 {
-    const int indice = DBLookupComboBoxLinha->currentIndex();
-    return indice < 0 ? QVariant(0) : DBLookupComboBoxLinha->itemData(indice);
+    int linha = -1;
+    for (int i = 0; i < DBLookupComboBoxLinha->count() && linha < 0; ++i) {
+        if (DBLookupComboBoxLinha->itemData(i).toDouble() == valores.linha)
+            linha = i;
+    }
+    if (linha < 0)
+        session::raise(u"Linha de produção %1 não encontrada entre as linhas permitidas ao usuário."_s
+                           .arg(valores.linha),
+                       Erro::Tipo::Entrada);
+    if (rgSituacao && (valores.situacao < 0 || valores.situacao >= d->situacoes.size()))
+        session::raise(u"Situação %1 inválida: 0 Conforme, 1 Não Conforme, 2 Todas."_s.arg(valores.situacao),
+                       Erro::Tipo::Entrada);
+    DBLookupComboBoxLinha->setCurrentIndex(linha);
+    lerDataEmissao();
+    cxDateEditDataAbate->setDate(valores.data.isValid() ? valores.data : cxDateEditDataAbate->minimumDate());
+    const std::pair<ListaFiltro, const QStringList *> listas[] = {{ListaFiltro::Destinos, &valores.habilitacoes},
+                                                                  {ListaFiltro::Lotes, &valores.lotes},
+                                                                  {ListaFiltro::Camaras, &valores.camaras}};
+    for (const auto &[lista, linhas] : listas) {
+        // A memo whose text changes gets its label as leaving it would set it; the others keep
+        // theirs ("<Todas>" for a lot memo never left).
+        const QString texto = linhas->join(u'\n');
+        if (memoDe(lista)->toPlainText() == texto)
+            continue;
+        memoDe(lista)->setPlainText(texto);
+        atualizaRotulo(lista);
+    }
+    if (chkExibirConformePara) {
+        chkExibirConformePara->setChecked(valores.exibirConformePara);
+        chkExibirAssinatura->setChecked(valores.exibirAssinatura);
+    }
+    if (rgSituacao)
+        d->situacoes.at(valores.situacao)->setChecked(true);
+}
+
+bool TFiltroRelatorio::ImprimiDataEmissao() const
+{
+    return d->imprimiDataEmissao;
 }
 
 QVariant TFiltroRelatorio::empresaDaLinha() const
@@ -563,25 +490,6 @@ QDate TFiltroRelatorio::dataAbate() const
 {
     const QDate data = cxDateEditDataAbate->date();
     return data > dataVazia ? data : QDate();
-}
-
-int TFiltroRelatorio::situacao() const
-{
-    for (int i = 0; i < d->situacoes.size(); ++i) {
-        if (d->situacoes.at(i)->isChecked())
-            return i;
-    }
-    return -1;
-}
-
-bool TFiltroRelatorio::exibirConformePara() const
-{
-    return chkExibirConformePara && chkExibirConformePara->isChecked();
-}
-
-bool TFiltroRelatorio::exibirAssinatura() const
-{
-    return chkExibirAssinatura && chkExibirAssinatura->isChecked();
 }
 
 const session::ClientDataSet &TFiltroRelatorio::cds_LinhaProducao() const

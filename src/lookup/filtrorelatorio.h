@@ -1,11 +1,12 @@
-// The filter panel that both report forms carry below their toolbar: production line, slaughter
+// The filter panel that the report forms carry below their toolbar: production line, slaughter
 // date and the three optional lists (habilitações, lots, chambers), each a memo with a lookup
-// button and a status label, plus the inputs below the lists. At every run its fill routines turn
-// the lists into IN-list rows, 0/1 flags and the texts the report header prints.
+// button and a status label, plus the form's switches below the lists. It offers what the user
+// set as typed values (valores()); the report run turns them into IN-list rows, flags and texts.
 //
-// One implementation for both forms; what differs between R08 and R10 is a ConfiguracaoFiltro.
-// The panel runs FormShow by itself each time its window is shown. Handlers started by the user
-// show their failures in the error box; the public routines raise kolva::Erro.
+// One implementation for every form; what differs between forms is a ConfiguracaoFiltro, which
+// each report module makes. The panel runs FormShow by itself each time its window is shown.
+// Handlers started by the user show their failures in the error box; the public routines raise
+// kolva::Erro.
 #pragma once
 
 #include <QComboBox>
@@ -37,21 +38,28 @@ namespace kolva::lookup {
 // The three lists of the panel.
 enum class ListaFiltro { Destinos, Lotes, Camaras };
 
-// What differs between the two report forms.
+// What differs between the report forms.
 struct ConfiguracaoFiltro
 {
-    enum class Relatorio { R08, R10 };
-
-    Relatorio relatorio;
     QSize areaCliente;              // the form's client area, toolbar included
     int larguraData;                // width of the date edit
     const session::SqlTemplate *linhaProducao; // the line list, with the form's program tag
     bool f3NaCamara;                // F3 in the chamber memo opens its lookup
-    bool preencheCamaras;           // the run fills key 2 from the chamber memo
-    QList<ListaFiltro> ordemPreenchimento; // the fill routines a run calls, in order
+    bool opcoesExibicao;            // check boxes "Exibir Conforme Para" and "Exibir Assinaturas"
+    bool situacao;                  // radio group "Situação": "Conforme", "Não Conforme", "Todas"
+};
 
-    static ConfiguracaoFiltro R08();
-    static ConfiguracaoFiltro R10();
+// What the user set in the panel.
+struct ValoresFiltro
+{
+    double linha = 0;               // ID_LINHA_PRODUCAO of the picked line; 0 when none is
+    QDate data;                     // slaughter date; invalid when empty
+    QStringList habilitacoes;       // the memos' lines as typed
+    QStringList lotes;
+    QStringList camaras;
+    bool exibirConformePara = true; // the switches of forms that have them
+    bool exibirAssinatura = false;
+    int situacao = 2;               // 0 "Conforme", 1 "Não Conforme", 2 "Todas"
 };
 
 // The line list: a list bound to the lines' dataset that says when its drop-down closes.
@@ -77,7 +85,8 @@ public:
 
     const ConfiguracaoFiltro &configuracao() const;
 
-    // Today's date, the lines (the first one picked), "Todas" in R10, the issue-date option.
+    // Today's date, the lines (the first one picked), "Todas" where there is a situation, the
+    // issue-date option.
     void FormShow();
     void DBLookupComboBoxLinhaCloseUp();
 
@@ -97,41 +106,31 @@ public:
     bool edtLoteKeyDown(int key);
     bool edtCamaraKeyDown(int key);
 
-    // Fill routines of the run: key 3, key 4, and in R10 key 2; flags and header texts.
-    void PreencheFiltroDestinos();
-    void PreencheFiltroLotes();
-    void PreencheFiltroCamaras();
-    // The fill routines of this form, in its order.
-    void PreencheFiltros();
+    // The values the panel holds, and the same set as a user would: the line picked among the
+    // listed ones (kolva::Erro of kind Entrada when it is not listed) with its issue-date option
+    // read, the date (an invalid one empties it), the memos (a changed one with its status
+    // label), the switches. The lines must have been listed (FormShow) first.
+    ValoresFiltro valores() const;
+    void setValores(const ValoresFiltro &valores);
 
-    // Clears the key and writes the list's non-blank lines under it (habilitações as typed,
-    // lots and chambers as whole numbers). R08's run writes key 1 from the chambers with it.
-    void GravaLista(ListaFiltro lista, int chave);
-
-    // A list's non-blank lines are read as signed 32-bit whole numbers: leading blanks are
-    // accepted, anything else raises "'<line>' is not a valid integer value".
-    static int converteInteiro(const QString &linha);
-
-    qint16 filtrarProcedencia() const;
-    qint16 filtrarLote() const;
-    qint16 filtrarCamara() const;
-    QString listaProcedenciaFiltro() const;
-    QString listaLoteFiltro() const;
-    QString listaCamaraFiltro() const;
+    // Whether the report prints its issue date: the option of the picked line's company, read
+    // when the lines were listed and when the drop-down closes.
     bool ImprimiDataEmissao() const;
-
-    // What the run reads: the line's key (0 when there is none), its company, the date
-    // (an invalid date when empty), R10's situation index and R08's two options.
-    QVariant idLinhaProducao() const;
+    // The picked line's company (invalid when there is no line).
     QVariant empresaDaLinha() const;
-    QDate dataAbate() const;
-    int situacao() const;
-    bool exibirConformePara() const;
-    bool exibirAssinatura() const;
     const session::ClientDataSet &cds_LinhaProducao() const;
 
-    // The memo's lines as the fill and the lookups read them.
-    static QStringList linhasMemo(const QPlainTextEdit *memo);
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void lerDataEmissao();
+    void pesquisa(ListaFiltro lista);
+    void atualizaRotulo(ListaFiltro lista);
+    QPlainTextEdit *memoDe(ListaFiltro lista) const;
+    QDate dataAbate() const;
+    void executa(const std::function<void()> &trabalho);
 
     QLabel *const lblLinha;
     TDBLookupComboBox *const DBLookupComboBoxLinha;
@@ -149,22 +148,10 @@ public:
     QPlainTextEdit *const edtCamara;
     QToolButton *const btnCamara;
     QLabel *const txtCamara;
-    // R08 only (null in R10).
+    // Only in forms with the switches (null otherwise).
     QCheckBox *const chkExibirConformePara;
     QCheckBox *const chkExibirAssinatura;
-    // R10 only (null in R08): "Conforme", "Não Conforme", "Todas".
     QGroupBox *const rgSituacao;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
-private:
-    void lerDataEmissao();
-    void pesquisa(ListaFiltro lista);
-    void atualizaRotulo(ListaFiltro lista);
-    void preenche(ListaFiltro lista, int chave, qint16 &flag, QString &texto);
-    void executa(const std::function<void()> &trabalho);
 
     struct Private;
     std::unique_ptr<Private> d;

@@ -29,17 +29,6 @@ QString nomeParametroPalavra()
     return u"PALAVRA_PESQUISA"_s;
 }
 
-QString apara(const QString &texto)
-{
-    qsizetype inicio = 0;
-    qsizetype fim = texto.size();
-    while (inicio < fim && texto.at(inicio).unicode() <= 0x20)
-        ++inicio;
-    while (fim > inicio && texto.at(fim - 1).unicode() <= 0x20)
-        --fim;
-    return texto.mid(inicio, fim - inicio);
-}
-
 QString identificador(const QString &nome)
 {
     QString dobrado = nome;
@@ -159,30 +148,6 @@ QString valorComoTexto(const QVariant &valor)
     default:
         return valor.toString();
     }
-}
-
-namespace {
-
-void caixaDeMensagem(QWidget *parent, QMessageBox::Icon icone, const QString &titulo,
-                     const QString &nome, const QString &texto)
-{
-    QPointer<QMessageBox> caixa = new QMessageBox(icone, titulo, texto, QMessageBox::Ok, parent);
-    caixa->setObjectName(nome);
-    caixa->exec();
-    delete caixa.data();
-}
-
-} // namespace
-
-void informa(QWidget *parent, const QString &texto)
-{
-    caixaDeMensagem(parent, QMessageBox::Information, u"Informação"_s, u"MensagemInformacao"_s,
-                    texto);
-}
-
-void avisa(QWidget *parent, const QString &texto)
-{
-    caixaDeMensagem(parent, QMessageBox::Warning, u"Aviso"_s, u"MensagemAviso"_s, texto);
 }
 
 Ampulheta::Ampulheta()

@@ -2,6 +2,9 @@
 // around it. Pure functions: the dialogs hold the widgets, this holds the SQL.
 #pragma once
 
+#include "forms/errorbox.h"
+#include "lookup/listasfiltro.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -29,8 +32,7 @@ struct CondicaoPesquisa
     QVariant valor;
 };
 
-// Trim as the plant's programs trim: blanks and control characters at both ends.
-QString apara(const QString &texto);
+using kolva::lookup::apara;
 
 // A name as a double-quoted identifier, any double quote inside doubled.
 QString identificador(const QString &nome);
@@ -68,9 +70,8 @@ void trocaOrdenacao(QStringList &linhas, const QString &coluna);
 // library's short date format (with the time when there is one), null as empty text.
 QString valorComoTexto(const QVariant &valor);
 
-// An information or warning box with one OK button.
-void informa(QWidget *parent, const QString &texto);
-void avisa(QWidget *parent, const QString &texto);
+using kolva::forms::avisa;
+using kolva::forms::informa;
 
 // The hourglass while a search runs; every way out restores the cursor.
 class Ampulheta

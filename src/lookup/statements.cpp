@@ -11,9 +11,6 @@ using kolva::session::SqlTemplate;
 
 namespace kolva::lookup::statements {
 
-namespace {
-
-// Lines of the user's companies, the current company's first, each group by description.
 QString linhaProducao(const QString &programa)
 {
     return u"select "_s + programa + u" *\n"_s
@@ -28,20 +25,6 @@ QString linhaProducao(const QString &programa)
         u"           and KOLVA.PERMISSAO_EMPRESA( e.codigo_empresa) = 1\n"_s
         u"           and l.tipo_processo = 'M') linhas\n"_s
         u" order by campo_ordem, descricao"_s;
-}
-
-} // namespace
-
-const SqlTemplate &linhaProducaoR08()
-{
-    static const SqlTemplate statement{"linhaProducaoR08", linhaProducao(u"/*PRG#8425*/"_s)};
-    return statement;
-}
-
-const SqlTemplate &linhaProducaoR10()
-{
-    static const SqlTemplate statement{"linhaProducaoR10", linhaProducao(u"/*PRG#8431*/"_s)};
-    return statement;
 }
 
 const SqlTemplate &dataEmissaoRelatorio()
@@ -179,9 +162,7 @@ QList<SqlTemplate> all()
 {
     const session::Dialect oracle(session::Engine::Oracle);
     const QDate exemplo(2026, 11, 10);
-    return {linhaProducaoR08(),
-            linhaProducaoR10(),
-            dataEmissaoRelatorio(),
+    return {dataEmissaoRelatorio(),
             candidatosDestino(),
             {"candidatosLote", comLiterais(candidatosLote(), oracle, 1, exemplo)},
             {"candidatosCamara", comLiterais(candidatosCamara(), oracle, 1, exemplo)},

@@ -13,8 +13,10 @@
 
 namespace kolva::lookup::statements {
 
-const session::SqlTemplate &linhaProducaoR08(); // program tag of R08
-const session::SqlTemplate &linhaProducaoR10(); // program tag of R10
+// The line list of a report form: the lines of the user's companies, the current company's
+// first, each group by description; `programa` is the form's program tag comment.
+QString linhaProducao(const QString &programa);
+
 const session::SqlTemplate &dataEmissaoRelatorio();
 const session::SqlTemplate &candidatosDestino();
 const session::SqlTemplate &candidatosLote();
@@ -28,8 +30,8 @@ QString literalEmpresa(const QVariant &empresa);
 QString comLiterais(const session::SqlTemplate &statement, const session::Dialect &dialect,
                     const QVariant &empresa, QDate data);
 
-// Every statement above, the candidates with example literals (company 1, 10/11/2026), for
-// renderers and checkers.
+// Every statement above but the line list (each report's catalogue holds its own), the candidates
+// with example literals (company 1, 10/11/2026), for renderers and checkers.
 QList<session::SqlTemplate> all();
 
 } // namespace kolva::lookup::statements

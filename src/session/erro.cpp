@@ -2,8 +2,9 @@
 
 namespace kolva {
 
-Erro::Erro(const std::string &mensagem)
+Erro::Erro(const std::string &mensagem, Tipo tipo)
     : std::runtime_error(mensagem)
+    , m_tipo(tipo)
 {
 }
 

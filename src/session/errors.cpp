@@ -4,9 +4,9 @@ using namespace Qt::StringLiterals;
 
 namespace kolva::session {
 
-void raise(const QString &message)
+void raise(const QString &message, Erro::Tipo tipo)
 {
-    throw kolva::Erro(message.toStdString());
+    throw kolva::Erro(message.toStdString(), tipo);
 }
 
 void raiseDatabaseError(const QSqlError &error, const QString &context)

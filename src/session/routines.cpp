@@ -149,7 +149,7 @@ std::pair<QString, QVariantMap> linhaClausulaIn(int chave, const QVariant &valor
             dados = QString::fromLocal8Bit(copia.toByteArray());
         break;
     case ClausulaInColumn::Invalid:
-        raise(u"Tipo de dado inválido!"_s);
+        raise(u"Tipo de dado inválido!"_s, Erro::Tipo::Entrada);
     }
     if (dados.typeId() == QMetaType::Short || dados.typeId() == QMetaType::UChar)
         dados = dados.toInt();

@@ -164,19 +164,23 @@ void tst_Gerador::sameOptionsSamePlant()
 void tst_Gerador::sizeKnob_data()
 {
     QTest::addColumn<int>("carcasses");
-    QTest::newRow("1") << 1;
-    QTest::newRow("45") << 45;
-    QTest::newRow("4000") << 4000;
+    QTest::addColumn<bool>("linhaUnica");
+    QTest::newRow("1") << 1 << false;
+    QTest::newRow("45") << 45 << false;
+    QTest::newRow("4000") << 4000 << false;
+    QTest::newRow("4000 on one line") << 4000 << true;
 }
 
 void tst_Gerador::sizeKnob()
 {
     QFETCH(int, carcasses);
+    QFETCH(bool, linhaUnica);
     QTemporaryDir dir;
     createPlant(dir.path());
     QSqlDatabase db = session(u"sqlite"_s, u"s"_s, dir.path());
     GeneratorOptions options;
     options.carcasses = carcasses;
+    options.linhaUnica = linhaUnica;
     QElapsedTimer timer;
     timer.start();
     const GeneratorResult result = generateSamplePlant(db, options);
@@ -198,6 +202,19 @@ void tst_Gerador::sizeKnob()
                        u"WHERE E.ID_CAMARA <> 38 AND 1 <> (SELECT COUNT(*) FROM "
                        u"KOLVA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM I WHERE I.ID_REGISTRO_ABATE = "
                        u"M.ID_REGISTRO_ABATE AND I.BANDA = M.B)"_s), 0);
+    if (!linhaUnica)
+        return;
+    // The whole day on line 1, over 24 chambers: every one opened once, chamber 2 twice, chamber 8
+    // (id 38) never.
+    QCOMPARE(count(db, u"SELECT COUNT(*) FROM KOLVA_PEC.REGISTRO_ABATE R "
+                       u"JOIN KOLVA_PEC.LOTE_ABATE L ON L.ID_LOTE_ABATE = R.ID_LOTE_ABATE "
+                       u"JOIN KOLVA_PEC.ORDEM_COMPRA_GADO O ON O.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO "
+                       u"WHERE O.ID_LINHA_PRODUCAO = 1"_s), carcasses);
+    QCOMPARE(count(db, u"SELECT COUNT(DISTINCT E.ID_CAMARA) FROM KOLVA_PEC.REGISTRO_ABATE R "
+                       u"JOIN KOLVA_MAT.ENDERECO_ALMOXARIFADO E "
+                       u"ON E.ID_ENDERECO_ALMOXARIFADO = R.ID_ENDERECO_ALMOXARIFADO"_s), 24);
+    QCOMPARE(count(db, u"SELECT COUNT(*) FROM KOLVA_PEC.HISTORICO_ABERTURA_CAMARA WHERE ID_LINHA_PRODUCAO = 1"_s), 24);
+    QCOMPARE(count(db, u"SELECT COUNT(*) FROM KOLVA_PEC.HISTORICO_ABERTURA_CAMARA WHERE ID_CAMARA = 38"_s), 0);
 }
 
 void tst_Gerador::sampleDay_data()

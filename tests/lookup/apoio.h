@@ -77,6 +77,16 @@ private:
     bool m_fechou = false;
 };
 
+// A named control inside a window or panel: the tests drive the real widgets the user sees.
+template <typename T>
+T *controle(const QObject &dono, const char *nome)
+{
+    T *c = dono.findChild<T *>(QLatin1StringView(nome));
+    if (!c)
+        qFatal("no control %s", nome);
+    return c;
+}
+
 // Visible top-level windows (a test must leave none behind).
 QStringList janelasVisiveis();
 

@@ -4,9 +4,12 @@
 #include "apoio.h"
 
 #include "lookup/filtrorelatorio.h"
+#include "lookup/listasfiltro.h"
 #include "lookup/lookup.h"
 #include "lookup/pesquisaglobal7report.h"
 
+#include <mapeamentocamara.h>
+#include <registroph.h>
 #include <testdb.h>
 
 #include <QLineEdit>
@@ -63,7 +66,8 @@ void tst_FiltroHostil::memoDestinos()
     QFETCH(QStringList, linhas);
     KOLVA_REQUIRE_ENGINE(engine);
     SessaoTeste sessao(engine);
-    TFiltroRelatorio painel(relatorio == u"R08"_s ? ConfiguracaoFiltro::R08() : ConfiguracaoFiltro::R10());
+    TFiltroRelatorio painel(relatorio == u"R08"_s ? reports::r08::TF_RMapeamentoCamaraResfriamentoV6::configuracaoFiltro()
+                                                : reports::r10::TF_RMapaRegistroPHV6::configuracaoFiltro());
     {
         auto vigia = Modal::fechaApos(5000);
         painel.show();
@@ -71,14 +75,14 @@ void tst_FiltroHostil::memoDestinos()
     }
     painel.activateWindow();
     F_PesquisaGlobal7Report->Word_Search->clear();
-    painel.edtDestinos->setPlainText(linhas.join(u'\n'));
+    controle<QPlainTextEdit>(painel, "edtDestinos")->setPlainText(linhas.join(u'\n'));
 
     int candidatas = -1;
     auto modal = Modal::quando<TF_PesquisaGlobal7Report>([&](TF_PesquisaGlobal7Report *j) {
         candidatas = j->quantidadeLinhas();
         j->close();
     }, 60000);
-    QTest::mouseClick(painel.b_pesquisaDestino, Qt::LeftButton);
+    QTest::mouseClick(controle<QToolButton>(painel, "b_pesquisaDestino"), Qt::LeftButton);
     QVERIFY(modal->executou());
     QVERIFY(candidatas > 0); // the plant's destinations still list
 
@@ -89,7 +93,7 @@ void tst_FiltroHostil::memoDestinos()
     std::sort(gravadas.begin(), gravadas.end());
     QCOMPARE(gravadas.size(), esperadas.size());
     QVERIFY(gravadas == esperadas);
-    QCOMPARE(TFiltroRelatorio::linhasMemo(painel.edtDestinos).mid(0, linhas.size()), linhas);
+    QCOMPARE(linhasDoTexto(controle<QPlainTextEdit>(painel, "edtDestinos")->toPlainText()).mid(0, linhas.size()), linhas);
 }
 
 QTEST_MAIN(tst_FiltroHostil)

@@ -1,19 +1,25 @@
 // The filter panel of both report forms on the sample plant, on SQLite and PostgreSQL: initial
-// values, the three lookups with their exclusions, the fill routines and their failures.
+// values, the three lookups with their exclusions, and what the report runs make of its lists
+// (keys, flags, texts) with their failures.
 
 #include "apoio.h"
 
 #include "forms/printform7.h"
 #include "lookup/filtrorelatorio.h"
+#include "lookup/listasfiltro.h"
 #include "lookup/lookup.h"
 #include "lookup/pesquisaglobal7report.h"
 
 #include <generator.h>
+#include <mapeamentocamara.h>
+#include <registroph.h>
 #include <kolva/kolva.h>
 #include <testdb.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -31,9 +37,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The panel in the settings each report form gives it.
 ConfiguracaoFiltro configuracao(const QString &relatorio)
 {
-    return relatorio == u"R08"_s ? ConfiguracaoFiltro::R08() : ConfiguracaoFiltro::R10();
+    return relatorio == u"R08"_s ? reports::r08::TF_RMapeamentoCamaraResfriamentoV6::configuracaoFiltro()
+                                 : reports::r10::TF_RMapaRegistroPHV6::configuracaoFiltro();
 }
 
 void linhasPorBancoERelatorio()
@@ -60,7 +68,46 @@ std::unique_ptr<TFiltroRelatorio> painelExibido(const QString &relatorio)
 
 QStringList linhasDoMemo(const QPlainTextEdit *memo)
 {
-    return TFiltroRelatorio::linhasMemo(memo);
+    return linhasDoTexto(memo->toPlainText());
+}
+
+// What a report's run made of the lists (memo texts): its keys, flags and header texts, and the
+// failure that stopped it. The runs fill before they read anything, so line 0 does.
+struct Preenchimento
+{
+    FiltroLista procedencia;
+    FiltroLista lote;
+    FiltroLista camara;
+    QString erro;
+};
+
+Preenchimento preenche(const QString &relatorio, const QString &destinos, const QString &lotes,
+                       const QString &camaras)
+{
+    Preenchimento r;
+    auto colhe = [&](auto &corrida, auto parametros) {
+        parametros.imprimeDataEmissao = false;
+        parametros.habilitacoes = linhasDoTexto(destinos);
+        parametros.lotes = linhasDoTexto(lotes);
+        parametros.camaras = linhasDoTexto(camaras);
+        try {
+            corrida.prepara(parametros);
+        } catch (const kolva::Erro &e) {
+            if (e.tipo() != kolva::Erro::Tipo::NadaARelatar)
+                r.erro = QString::fromUtf8(e.what());
+        }
+        r.procedencia = corrida.filtroProcedencia();
+        r.lote = corrida.filtroLote();
+    };
+    if (relatorio == u"R08"_s) {
+        reports::r08::CorridaR08 corrida;
+        colhe(corrida, reports::r08::ParametrosR08());
+    } else {
+        reports::r10::CorridaR10 corrida;
+        colhe(corrida, reports::r10::ParametrosR10());
+        r.camara = corrida.filtroCamara();
+    }
+    return r;
 }
 
 } // namespace
@@ -130,43 +177,43 @@ void tst_FiltroRelatorio::exibicao()
     SessaoTeste sessao(engine, empresa);
     auto painel = painelExibido(relatorio);
 
-    QCOMPARE(painel->cxDateEditDataAbate->date(), QDate::currentDate());
+    QCOMPARE(controle<QDateEdit>(*painel, "cxDateEditDataAbate")->date(), QDate::currentDate());
     QStringList vistas;
-    for (int i = 0; i < painel->DBLookupComboBoxLinha->count(); ++i)
-        vistas.append(painel->DBLookupComboBoxLinha->itemText(i));
+    for (int i = 0; i < controle<QComboBox>(*painel, "DBLookupComboBoxLinha")->count(); ++i)
+        vistas.append(controle<QComboBox>(*painel, "DBLookupComboBoxLinha")->itemText(i));
     QCOMPARE(vistas, linhas);
-    QCOMPARE(painel->DBLookupComboBoxLinha->currentIndex(), 0);
+    QCOMPARE(controle<QComboBox>(*painel, "DBLookupComboBoxLinha")->currentIndex(), 0);
     QCOMPARE(painel->empresaDaLinha().toInt(), empresa);
     QCOMPARE(painel->ImprimiDataEmissao(), dataEmissao);
-    for (QLabel *rotulo : {painel->lblDestinos, painel->txtLote, painel->txtCamara})
+    for (QLabel *rotulo : {controle<QLabel>(*painel, "lblDestinos"), controle<QLabel>(*painel, "txtLote"), controle<QLabel>(*painel, "txtCamara")})
         QCOMPARE(rotulo->text(), u"<Todas>"_s);
     if (relatorio == u"R10"_s) {
-        QCOMPARE(painel->situacao(), 2);
-        QVERIFY(!painel->chkExibirConformePara);
+        QCOMPARE(painel->valores().situacao, 2);
+        QVERIFY(!painel->findChild<QCheckBox *>(u"chkExibirConformePara"_s));
     } else {
-        QVERIFY(painel->exibirConformePara());
-        QVERIFY(!painel->exibirAssinatura());
-        QVERIFY(!painel->rgSituacao);
+        QVERIFY(painel->valores().exibirConformePara);
+        QVERIFY(!painel->valores().exibirAssinatura);
+        QVERIFY(!painel->findChild<QGroupBox *>(u"rgSituacao"_s));
     }
 
     // Picking the other company's line with the keyboard changes the line, not the option.
     const int daOutra = int(linhas.indexOf(u"Abate Bovinos - Linha 1"_s)) == 0 ? 2 : 1;
-    painel->DBLookupComboBoxLinha->setCurrentIndex(daOutra);
+    controle<QComboBox>(*painel, "DBLookupComboBoxLinha")->setCurrentIndex(daOutra);
     QCOMPARE(painel->empresaDaLinha().toInt(), 3 - empresa);
     QTest::qWait(50);
     QCOMPARE(painel->ImprimiDataEmissao(), dataEmissao);
 
     // Picking it in the drop-down reads the option again for the picked line's company.
-    painel->DBLookupComboBoxLinha->setCurrentIndex(0);
-    painel->DBLookupComboBoxLinha->showPopup();
-    QAbstractItemView *lista = painel->DBLookupComboBoxLinha->view();
+    controle<QComboBox>(*painel, "DBLookupComboBoxLinha")->setCurrentIndex(0);
+    controle<QComboBox>(*painel, "DBLookupComboBoxLinha")->showPopup();
+    QAbstractItemView *lista = controle<QComboBox>(*painel, "DBLookupComboBoxLinha")->view();
     QVERIFY(QTest::qWaitForWindowExposed(lista->window()));
     QTest::qWait(QApplication::doubleClickInterval() + 100); // the list ignores the opening click
     QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
                       lista->visualRect(lista->model()->index(daOutra, 0)).center());
     QTRY_COMPARE(painel->ImprimiDataEmissao(), !dataEmissao);
     QVERIFY(!lista->isVisible());
-    QCOMPARE(painel->idLinhaProducao().toInt(), empresa == 1 ? 3 : 1);
+    QCOMPARE(painel->valores().linha, empresa == 1 ? 3.0 : 1.0);
 }
 
 void tst_FiltroRelatorio::preenchimento_data()
@@ -214,26 +261,23 @@ void tst_FiltroRelatorio::preenchimento()
     QFETCH(QStringList, textos);
     KOLVA_REQUIRE_ENGINE(engine);
     SessaoTeste sessao(engine);
-    TFiltroRelatorio painel(configuracao(relatorio));
 
     marcaChave(2, {999});
     marcaChave(3, {u"XX"_s});
     marcaChave(4, {999});
-    painel.edtDestinos->setPlainText(destinos);
-    painel.edtLote->setPlainText(lotes);
-    painel.edtCamara->setPlainText(camaras);
-    painel.PreencheFiltros();
+    const Preenchimento r = preenche(relatorio, destinos, lotes, camaras);
+    QCOMPARE(r.erro, QString());
 
     QCOMPARE(textosDaChave(3), chave3);
     QCOMPARE(numerosDaChave(4), chave4);
     QCOMPARE(numerosDaChave(2), chave2);
-    QCOMPARE(painel.filtrarProcedencia(), qint16(chave3.isEmpty() ? 0 : 1));
-    QCOMPARE(painel.filtrarLote(), qint16(chave4.isEmpty() ? 0 : 1));
-    QCOMPARE(painel.listaProcedenciaFiltro(), textos.at(0));
-    QCOMPARE(painel.listaLoteFiltro(), textos.at(1));
+    QCOMPARE(r.procedencia.filtrar, qint16(chave3.isEmpty() ? 0 : 1));
+    QCOMPARE(r.lote.filtrar, qint16(chave4.isEmpty() ? 0 : 1));
+    QCOMPARE(r.procedencia.texto, textos.at(0));
+    QCOMPARE(r.lote.texto, textos.at(1));
     if (relatorio == u"R10"_s) {
-        QCOMPARE(painel.filtrarCamara(), qint16(chave2.isEmpty() ? 0 : 1));
-        QCOMPARE(painel.listaCamaraFiltro(), textos.at(2));
+        QCOMPARE(r.camara.filtrar, qint16(chave2.isEmpty() ? 0 : 1));
+        QCOMPARE(r.camara.texto, textos.at(2));
     }
 }
 
@@ -243,34 +287,26 @@ void tst_FiltroRelatorio::ordemEFalhaDeConversao()
     QFETCH(QString, relatorio);
     KOLVA_REQUIRE_ENGINE(engine);
     SessaoTeste sessao(engine);
-    TFiltroRelatorio painel(configuracao(relatorio));
     const bool r10 = relatorio == u"R10"_s;
 
     marcaChave(2, {999});
     marcaChave(3, {u"XX"_s});
     marcaChave(4, {999});
-    painel.edtDestinos->setPlainText(u"UE"_s);
-    painel.edtLote->setPlainText(u"5\n6 \n9"_s);
-    painel.edtCamara->setPlainText(u"101"_s);
-    QString erro;
-    try {
-        painel.PreencheFiltros();
-    } catch (const kolva::Erro &e) {
-        erro = QString::fromUtf8(e.what());
-    }
-    QCOMPARE(erro, u"'6 ' is not a valid integer value"_s);
+    const Preenchimento r = preenche(relatorio, u"UE"_s, u"5\n6 \n9"_s, u"101"_s);
+    QCOMPARE(r.erro, u"'6 ' is not a valid integer value"_s);
     // The lots key holds the lines before the faulty one; the flag and text went as far.
     QCOMPARE(numerosDaChave(4), QList<int>{5});
-    QCOMPARE(painel.filtrarLote(), qint16(1));
-    QCOMPARE(painel.listaLoteFiltro(), u"5"_s);
+    QCOMPARE(r.lote.filtrar, qint16(1));
+    QCOMPARE(r.lote.texto, u"5"_s);
     // R08 fills habilitações before lots; R10 chambers, then lots, then habilitações.
     QCOMPARE(textosDaChave(3), r10 ? QStringList{u"XX"_s} : QStringList{u"UE"_s});
     QCOMPARE(numerosDaChave(2), r10 ? QList<int>{101} : QList<int>{999});
 
     // R08's run writes key 1 from the chambers with the same rule.
-    painel.edtCamara->setPlainText(u"103\n\n 101"_s);
-    painel.GravaLista(ListaFiltro::Camaras, 1);
-    QCOMPARE(numerosDaChave(1), (QList<int>{101, 103}));
+    if (!r10) {
+        QCOMPARE(preenche(relatorio, u"UE"_s, u"5"_s, u"103\n\n 101"_s).erro, QString());
+        QCOMPARE(numerosDaChave(1), (QList<int>{101, 103}));
+    }
 }
 
 void tst_FiltroRelatorio::pesquisaHabilitacao()
@@ -281,7 +317,7 @@ void tst_FiltroRelatorio::pesquisaHabilitacao()
     SessaoTeste sessao(engine);
     auto painel = painelExibido(relatorio);
     F_PesquisaGlobal7Report->Word_Search->clear();
-    painel->edtDestinos->setPlainText(u"UE\nCHN\n"_s);
+    controle<QPlainTextEdit>(*painel, "edtDestinos")->setPlainText(u"UE\nCHN\n"_s);
 
     QStringList candidatas;
     auto modal = Modal::quando<TF_PesquisaGlobal7Report>([&](TF_PesquisaGlobal7Report *j) {
@@ -290,15 +326,15 @@ void tst_FiltroRelatorio::pesquisaHabilitacao()
         clicaCelula(j->cxGrid1, 0, TF_PesquisaGlobal7Report::grdColunSelecionado);
         duploCliqueCelula(j->cxGrid1, 2, 1);
     });
-    QTest::mouseClick(painel->b_pesquisaDestino, Qt::LeftButton);
+    QTest::mouseClick(controle<QToolButton>(*painel, "b_pesquisaDestino"), Qt::LeftButton);
     QVERIFY(modal->executou());
     // The memo's codes are what the candidates leave out.
     QCOMPARE(textosDaChave(3), (QStringList{u"CHN"_s, u"UE"_s}));
     QCOMPARE(candidatas, (QStringList{u"CHL"_s, u"HAL"_s, u"LG"_s, u"MI"_s}));
-    QCOMPARE(linhasDoMemo(painel->edtDestinos),
+    QCOMPARE(linhasDoMemo(controle<QPlainTextEdit>(*painel, "edtDestinos")),
              (QStringList{u"UE"_s, u"CHN"_s, u"CHL"_s, u"LG"_s}));
-    QCOMPARE(painel->focusWidget(), painel->edtDestinos);
-    QCOMPARE(painel->lblDestinos->text(), QString());
+    QCOMPARE(painel->focusWidget(), controle<QPlainTextEdit>(*painel, "edtDestinos"));
+    QCOMPARE(controle<QLabel>(*painel, "lblDestinos")->text(), QString());
 }
 
 void tst_FiltroRelatorio::pesquisaLote()
@@ -309,9 +345,9 @@ void tst_FiltroRelatorio::pesquisaLote()
     SessaoTeste sessao(engine);
     auto painel = painelExibido(relatorio);
     const QDate dia = embedded::sampleSlaughterDate();
-    painel->cxDateEditDataAbate->setDate(dia);
+    controle<QDateEdit>(*painel, "cxDateEditDataAbate")->setDate(dia);
     F_PesquisaGlobal7Report->Word_Search->clear();
-    painel->edtLote->setPlainText(u"1\n 2"_s);
+    controle<QPlainTextEdit>(*painel, "edtLote")->setPlainText(u"1\n 2"_s);
 
     // The company's lots of that day, by another road.
     QSqlQuery q = session::Global_Library->execute(
@@ -338,7 +374,7 @@ void tst_FiltroRelatorio::pesquisaLote()
         QTest::mouseClick(j->b_SelecionarTodos, Qt::LeftButton);
         QTest::mouseClick(j->B_OK, Qt::LeftButton);
     });
-    QTest::mouseClick(painel->btnLote, Qt::LeftButton);
+    QTest::mouseClick(controle<QToolButton>(*painel, "btnLote"), Qt::LeftButton);
     QVERIFY(modal->executou());
     QCOMPARE(numerosDaChave(4), (QList<int>{1, 2}));
     QCOMPARE(candidatas, esperadas);
@@ -346,8 +382,8 @@ void tst_FiltroRelatorio::pesquisaLote()
                  && primeiraPropriedade.contains(u" - "_s),
              qPrintable(primeiraPropriedade));
     QVERIFY(semChave);
-    QCOMPARE(linhasDoMemo(painel->edtLote), QStringList({u"1"_s, u" 2"_s}) + esperadas);
-    QCOMPARE(painel->txtLote->text(), QString());
+    QCOMPARE(linhasDoMemo(controle<QPlainTextEdit>(*painel, "edtLote")), QStringList({u"1"_s, u" 2"_s}) + esperadas);
+    QCOMPARE(controle<QLabel>(*painel, "txtLote")->text(), QString());
 }
 
 void tst_FiltroRelatorio::loteExigeData()
@@ -358,11 +394,11 @@ void tst_FiltroRelatorio::loteExigeData()
     SessaoTeste sessao(engine);
     auto painel = painelExibido(relatorio);
     // Deleting the whole date leaves it empty.
-    painel->cxDateEditDataAbate->setFocus();
-    painel->cxDateEditDataAbate->findChild<QLineEdit *>()->selectAll();
-    QTest::keyClick(painel->cxDateEditDataAbate, Qt::Key_Delete);
-    QVERIFY(!painel->dataAbate().isValid());
-    painel->edtLote->setPlainText(u"4"_s);
+    controle<QDateEdit>(*painel, "cxDateEditDataAbate")->setFocus();
+    controle<QDateEdit>(*painel, "cxDateEditDataAbate")->findChild<QLineEdit *>()->selectAll();
+    QTest::keyClick(controle<QDateEdit>(*painel, "cxDateEditDataAbate"), Qt::Key_Delete);
+    QVERIFY(!painel->valores().data.isValid());
+    controle<QPlainTextEdit>(*painel, "edtLote")->setPlainText(u"4"_s);
     marcaChave(4, {999});
 
     QString texto;
@@ -372,12 +408,12 @@ void tst_FiltroRelatorio::loteExigeData()
         icone = m->icon();
         m->accept();
     });
-    QTest::mouseClick(painel->btnLote, Qt::LeftButton);
+    QTest::mouseClick(controle<QToolButton>(*painel, "btnLote"), Qt::LeftButton);
     QVERIFY(aviso->executou());
     QCOMPARE(texto, u"Atenção! Informe a Data do Abate antes de informar o Lote. "_s);
     QCOMPARE(icone, QMessageBox::Warning);
     QCOMPARE(numerosDaChave(4), QList<int>{999});
-    QCOMPARE(linhasDoMemo(painel->edtLote), QStringList{u"4"_s});
+    QCOMPARE(linhasDoMemo(controle<QPlainTextEdit>(*painel, "edtLote")), QStringList{u"4"_s});
 }
 
 void tst_FiltroRelatorio::pesquisaCamara_data()
@@ -411,21 +447,21 @@ void tst_FiltroRelatorio::pesquisaCamara()
     KOLVA_REQUIRE_ENGINE(engine);
     SessaoTeste sessao(engine);
     auto painel = painelExibido(relatorio);
-    painel->cxDateEditDataAbate->setDate(embedded::sampleSlaughterDate());
+    controle<QDateEdit>(*painel, "cxDateEditDataAbate")->setDate(embedded::sampleSlaughterDate());
     F_PesquisaGlobal7Report->Word_Search->clear();
-    painel->edtCamara->setPlainText(memo);
+    controle<QPlainTextEdit>(*painel, "edtCamara")->setPlainText(memo);
 
     int linhas = -1;
     auto modal = Modal::quando<TF_PesquisaGlobal7Report>([&](TF_PesquisaGlobal7Report *j) {
         linhas = j->quantidadeLinhas();
         QTest::mouseClick(j->B_OK, Qt::LeftButton);
     }, mostraLista ? 5000 : 1500);
-    QTest::mouseClick(painel->btnCamara, Qt::LeftButton);
+    QTest::mouseClick(controle<QToolButton>(*painel, "btnCamara"), Qt::LeftButton);
     QCOMPARE(modal->executou(), mostraLista);
     if (mostraLista)
         QCOMPARE(linhas, 0);
-    QCOMPARE(linhasDoMemo(painel->edtCamara), depois);
-    QCOMPARE(painel->focusWidget(), painel->edtCamara);
+    QCOMPARE(linhasDoMemo(controle<QPlainTextEdit>(*painel, "edtCamara")), depois);
+    QCOMPARE(painel->focusWidget(), controle<QPlainTextEdit>(*painel, "edtCamara"));
     QCOMPARE(numerosDaChave(1).size(), memo.count(u'\n') + 1);
 }
 
@@ -436,20 +472,20 @@ void tst_FiltroRelatorio::linhaNaoNumericaImpedePesquisa()
     KOLVA_REQUIRE_ENGINE(engine);
     SessaoTeste sessao(engine);
     auto painel = painelExibido(relatorio);
-    painel->cxDateEditDataAbate->setDate(embedded::sampleSlaughterDate());
-    painel->edtLote->setPlainText(u"5\nx7\n8"_s);
+    controle<QDateEdit>(*painel, "cxDateEditDataAbate")->setDate(embedded::sampleSlaughterDate());
+    controle<QPlainTextEdit>(*painel, "edtLote")->setPlainText(u"5\nx7\n8"_s);
 
     QString erro;
     auto caixa = Modal::quando<QMessageBox>([&](QMessageBox *m) {
         erro = m->text();
         m->accept();
     });
-    QTest::mouseClick(painel->btnLote, Qt::LeftButton);
+    QTest::mouseClick(controle<QToolButton>(*painel, "btnLote"), Qt::LeftButton);
     QVERIFY(caixa->executou());
     QCOMPARE(erro, u"'x7' is not a valid integer value"_s);
     QVERIFY(!F_PesquisaGlobal7Report->isVisible());
     QCOMPARE(numerosDaChave(4), QList<int>{5});
-    QCOMPARE(linhasDoMemo(painel->edtLote), (QStringList{u"5"_s, u"x7"_s, u"8"_s}));
+    QCOMPARE(linhasDoMemo(controle<QPlainTextEdit>(*painel, "edtLote")), (QStringList{u"5"_s, u"x7"_s, u"8"_s}));
 }
 
 void tst_FiltroRelatorio::teclaF3_data()
@@ -476,7 +512,7 @@ void tst_FiltroRelatorio::teclaF3()
     KOLVA_REQUIRE_ENGINE(engine);
     SessaoTeste sessao(engine);
     auto painel = painelExibido(relatorio);
-    painel->cxDateEditDataAbate->setDate(embedded::sampleSlaughterDate());
+    controle<QDateEdit>(*painel, "cxDateEditDataAbate")->setDate(embedded::sampleSlaughterDate());
     F_PesquisaGlobal7Report->Word_Search->clear();
     auto *alvo = painel->findChild<QPlainTextEdit *>(memo);
     alvo->setFocus();
@@ -512,22 +548,22 @@ void tst_FiltroRelatorio::rotulosEEnterNoFormulario()
     QCOMPARE(formulario.size(), configuracao(relatorio).areaCliente);
 
     // Leaving a memo of blanks: "<Todos>" for lots, "<Todas>" for the others.
-    painel->edtLote->setPlainText(u"  \n "_s);
-    painel->edtLote->setFocus();
-    QTest::keyClick(painel->edtLote, Qt::Key_Enter);
-    QCOMPARE(painel->focusWidget(), painel->edtCamara);
-    QCOMPARE(painel->txtLote->text(), u"<Todos>"_s);
-    QCOMPARE(linhasDoMemo(painel->edtLote), (QStringList{u"  "_s, u" "_s}));
-    painel->edtCamara->setPlainText(u"101"_s);
-    painel->edtDestinos->setFocus();
-    QCOMPARE(painel->txtCamara->text(), QString());
-    QCOMPARE(painel->lblDestinos->text(), u"<Todas>"_s);
+    controle<QPlainTextEdit>(*painel, "edtLote")->setPlainText(u"  \n "_s);
+    controle<QPlainTextEdit>(*painel, "edtLote")->setFocus();
+    QTest::keyClick(controle<QPlainTextEdit>(*painel, "edtLote"), Qt::Key_Enter);
+    QCOMPARE(painel->focusWidget(), controle<QPlainTextEdit>(*painel, "edtCamara"));
+    QCOMPARE(controle<QLabel>(*painel, "txtLote")->text(), u"<Todos>"_s);
+    QCOMPARE(linhasDoMemo(controle<QPlainTextEdit>(*painel, "edtLote")), (QStringList{u"  "_s, u" "_s}));
+    controle<QPlainTextEdit>(*painel, "edtCamara")->setPlainText(u"101"_s);
+    controle<QPlainTextEdit>(*painel, "edtDestinos")->setFocus();
+    QCOMPARE(controle<QLabel>(*painel, "txtCamara")->text(), QString());
+    QCOMPARE(controle<QLabel>(*painel, "lblDestinos")->text(), u"<Todas>"_s);
 
-    painel->edtDestinos->setPlainText(u"UE\nCHN"_s);
+    controle<QPlainTextEdit>(*painel, "edtDestinos")->setPlainText(u"UE\nCHN"_s);
     painel->edtDestinosExit();
-    painel->edtLote->setPlainText(u"3"_s);
+    controle<QPlainTextEdit>(*painel, "edtLote")->setPlainText(u"3"_s);
     painel->edtLoteExit();
-    painel->cxDateEditDataAbate->setDate(embedded::sampleSlaughterDate());
+    controle<QDateEdit>(*painel, "cxDateEditDataAbate")->setDate(embedded::sampleSlaughterDate());
     formulario.grab().save(pastaCapturas() + u"/filtro_"_s + relatorio + u".png"_s);
 }
 

@@ -114,7 +114,7 @@ void tst_Pesquisa::converteInteiro()
     QFETCH(bool, aceita);
     QFETCH(int, valor);
     try {
-        const int lido = TFiltroRelatorio::converteInteiro(linha);
+        const int lido = kolva::lookup::converteInteiro(linha);
         QVERIFY(aceita);
         QCOMPARE(lido, valor);
     } catch (const kolva::Erro &e) {

@@ -11,6 +11,8 @@
 #include <mapeamentocamara.h>
 #include <registroph.h>
 
+#include <lookup/filtrorelatorio.h>
+
 #include <clientdataset.h>
 #include <errors.h>
 #include <forms/preview7.h>
@@ -279,75 +281,83 @@ int imagens(const report::Document *doc)
     return n;
 }
 
-// One report form of either kind behind one interface.
+// One report of either kind behind one interface: its run alone (the headless path), or the
+// run of a shown report window (the commands a user clicks).
 class Formulario
 {
 public:
-    // Shown first when `mostra`: showing the window sets its filters to their start values.
     explicit Formulario(const QString &relatorio, bool mostra = false, const QStringList &lotes = {})
     {
         if (relatorio == u"R08"_s) {
-            auto *f = new reports::r08::TF_RMapeamentoCamaraResfriamentoV6;
-            m_janela.reset(f);
-            mostraSe(mostra);
-            reports::r08::Parametros p;
+            reports::r08::ParametrosR08 p;
             p.linha = 1;
             p.data = dataAmostra;
             p.lotes = lotes;
-            reports::r08::aplicaParametros(*f, p);
-            m_relatorio = &f->ppRel();
-            m_documento = [f] { return f->geraDocumento(); };
-            m_pdf = [f](const QString &arquivo) { f->geraPdf(arquivo); };
+            monta<reports::r08::TF_RMapeamentoCamaraResfriamentoV6, reports::r08::CorridaR08>(mostra, p);
             m_ganchoEntreComandos = u"ppGroupHeaderBand2BeforePrint"_s;
-            m_original = [f] { f->ppGroupHeaderBand2BeforePrint(); };
+            m_original = [c = static_cast<reports::r08::CorridaR08 *>(m_corrida)] { c->ppGroupHeaderBand2BeforePrint(); };
         } else {
-            auto *f = new reports::r10::TF_RMapaRegistroPHV6;
-            m_janela.reset(f);
-            mostraSe(mostra);
-            reports::r10::Parametros p;
+            reports::r10::ParametrosR10 p;
             p.linha = 1;
             p.data = dataAmostra;
             p.lotes = lotes;
-            f->aplicaParametros(p);
-            m_relatorio = &f->ppRelatorio();
-            m_documento = [f] { return f->geraDocumento(); };
-            m_pdf = [f](const QString &arquivo) { f->geraPdf(arquivo); };
+            monta<reports::r10::TF_RMapaRegistroPHV6, reports::r10::CorridaR10>(mostra, p);
             m_ganchoEntreComandos = u"ppDetailBand1BeforePrint"_s;
-            m_original = [f] { f->ppDetailBand1BeforePrint(); };
+            m_original = [c = static_cast<reports::r10::CorridaR10 *>(m_corrida)] { c->ppDetailBand1BeforePrint(); };
         }
-        m_relatorio->setPrintDateTime(impressao);
+        m_corrida->relatorio().setPrintDateTime(impressao);
     }
 
+    // Null when only the run was made.
     forms::TCF_Print_Form7 *janela() const { return m_janela.get(); }
-    report::Report &relatorio() const { return *m_relatorio; }
-    void mostraSe(bool mostra)
-    {
-        if (!mostra)
-            return;
-        m_janela->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_janela.get()));
-    }
+    report::Report &relatorio() const { return m_corrida->relatorio(); }
     std::shared_ptr<report::Document> documento() const { return m_documento(); }
-    void pdf(const QString &arquivo) const { m_pdf(arquivo); }
+    void pdf(const QString &arquivo) const { reports::gravaPdf(*documento(), arquivo); }
 
     // The fault strikes in the handler that loads a chamber's rows, the first time it runs: the
     // run has read the chambers, and the rows of the first are the next statement.
     void falhaEntreComandos(std::function<void()> falha)
     {
         auto vez = std::make_shared<int>(0);
-        m_relatorio->setHandler(m_ganchoEntreComandos, [this, falha, vez] {
+        relatorio().setHandler(m_ganchoEntreComandos, [this, falha, vez] {
             if ((*vez)++ == 0)
                 falha();
             m_original();
         });
     }
-    void semFalha() { m_relatorio->setHandler(m_ganchoEntreComandos, m_original); }
+    void semFalha() { relatorio().setHandler(m_ganchoEntreComandos, m_original); }
 
 private:
+    template <typename Janela, typename Corrida, typename Parametros>
+    void monta(bool mostra, const Parametros &parametros)
+    {
+        Corrida *corrida = nullptr;
+        if (mostra) {
+            // Showing the window sets its filters to their start values; the line and date
+            // are then picked as a user would.
+            auto *janela = new Janela;
+            m_janela.reset(janela);
+            janela->show();
+            QVERIFY(QTest::qWaitForWindowExposed(janela));
+            lookup::ValoresFiltro valores = janela->FiltroRelatorio->valores();
+            valores.linha = parametros.linha;
+            valores.data = parametros.data;
+            valores.lotes = parametros.lotes;
+            janela->FiltroRelatorio->setValores(valores);
+            corrida = &janela->corrida();
+        } else {
+            auto propria = std::make_unique<Corrida>();
+            corrida = propria.get();
+            m_propria = std::move(propria);
+        }
+        m_corrida = corrida;
+        m_documento = [corrida, parametros] { return corrida->produz(parametros); };
+    }
+
     std::unique_ptr<forms::TCF_Print_Form7> m_janela;
-    report::Report *m_relatorio = nullptr;
+    std::unique_ptr<reports::Corrida> m_propria;
+    reports::Corrida *m_corrida = nullptr;
     std::function<std::shared_ptr<report::Document>()> m_documento;
-    std::function<void(const QString &)> m_pdf;
     QString m_ganchoEntreComandos;
     std::function<void()> m_original;
 };
@@ -659,17 +669,28 @@ void tst_FalhasServidor::relatorio()
     QVERIFY2(mensagem.startsWith(u"A conexão com o banco de dados foi perdida: "_s), qPrintable(mensagem));
     QVERIFY2(mensagem.size() > 50, qPrintable(mensagem)); // the server's own text follows
     QVERIFY(!mensagem.contains(servidor().senha));
-    QVERIFY(!janela->botaoClicado());
+    QVERIFY(!janela || !janela->botaoClicado());
     formulario.semFalha();
 
     if (falha == u"parada"_s) {
         // While the server is down each command says so and ends; the form stays usable.
-        const Visto fora = clica(janela->findChild<QToolButton *>(comando));
-        QCOMPARE(fora.mensagens.size(), 1);
-        QVERIFY2(fora.mensagens.first().startsWith(u"Não foi possível conectar ao banco de dados: "_s),
-                 qPrintable(fora.mensagens.first()));
-        QVERIFY(!fora.previa);
-        QVERIFY(!janela->botaoClicado());
+        if (janela) {
+            const Visto fora = clica(janela->findChild<QToolButton *>(comando));
+            QCOMPARE(fora.mensagens.size(), 1);
+            QVERIFY2(fora.mensagens.first().startsWith(u"Não foi possível conectar ao banco de dados: "_s),
+                     qPrintable(fora.mensagens.first()));
+            QVERIFY(!fora.previa);
+            QVERIFY(!janela->botaoClicado());
+        } else {
+            QString fora;
+            try {
+                formulario.pdf(arquivo);
+            } catch (const Erro &e) {
+                fora = QString::fromUtf8(e.what());
+            }
+            QVERIFY2(fora.startsWith(u"Não foi possível conectar ao banco de dados: "_s), qPrintable(fora));
+            QVERIFY(!QFile::exists(arquivo));
+        }
         servidor().religa();
     }
 
@@ -690,7 +711,8 @@ void tst_FalhasServidor::relatorio()
         QCOMPARE(depois.paginas, m_limpo.value(relatorio));
     }
     QCOMPARE(sessao.montagem(), montagemCompleta);
-    janela->close();
+    if (janela)
+        janela->close();
 }
 
 void tst_FalhasServidor::comando(const QString &relatorio, const QString &falha)

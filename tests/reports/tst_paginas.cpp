@@ -7,8 +7,8 @@
 // To take the pages anew after a deliberate change of the printed reports:
 //   KOLVA_GRAVA_PAGINAS=1 tst_paginas
 
-#include <mapeamentocamara.h>
-#include <registroph.h>
+#include <corridar08.h>
+#include <corridar10.h>
 
 #include "r08planta.h"
 
@@ -31,8 +31,8 @@
 
 #include <functional>
 
-Q_DECLARE_METATYPE(kolva::reports::r08::Parametros)
-Q_DECLARE_METATYPE(kolva::reports::r10::Parametros)
+Q_DECLARE_METATYPE(kolva::reports::r08::ParametrosR08)
+Q_DECLARE_METATYPE(kolva::reports::r10::ParametrosR10)
 
 using namespace kolva;
 using namespace Qt::StringLiterals;
@@ -245,21 +245,21 @@ void tst_Paginas::r08_data()
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("caso");
     QTest::addColumn<int>("empresa"); // 0: the sample plant (beside R10's day), company 1
-    QTest::addColumn<reports::r08::Parametros>("parametros");
+    QTest::addColumn<reports::r08::ParametrosR08>("parametros");
 
     for (const QString &engine : test::engines()) {
-        reports::r08::Parametros lados;
+        reports::r08::ParametrosR08 lados;
         lados.linha = 71;
         lados.data = r08teste::dataCasos();
         lados.assinaturas = true;
-        reports::r08::Parametros junta = lados;
+        reports::r08::ParametrosR08 junta = lados;
         junta.linha = 81;
         junta.conformePara = false;
         junta.assinaturas = false;
-        reports::r08::Parametros filtrada = lados;
+        reports::r08::ParametrosR08 filtrada = lados;
         filtrada.habilitacoes = {u"UE"_s};
         filtrada.camaras = {u"7001"_s, u"7005"_s};
-        reports::r08::Parametros amostra;
+        reports::r08::ParametrosR08 amostra;
         amostra.linha = 1;
         amostra.data = QDate(2026, 11, 10);
         QTest::addRow("%s lados", qPrintable(engine)) << engine << u"r08-lados"_s << 7 << lados;
@@ -274,7 +274,7 @@ void tst_Paginas::r08()
     QFETCH(QString, engine);
     QFETCH(QString, caso);
     QFETCH(int, empresa);
-    QFETCH(reports::r08::Parametros, parametros);
+    QFETCH(reports::r08::ParametrosR08, parametros);
     KOLVA_REQUIRE_ENGINE(engine);
 
     std::unique_ptr<r08teste::Sessao> casos;
@@ -283,9 +283,8 @@ void tst_Paginas::r08()
         casos = std::make_unique<r08teste::Sessao>(engine, nomePlantaR08, empresa);
     else
         amostra = std::make_unique<SessaoR10>(engine);
-    reports::r08::TF_RMapeamentoCamaraResfriamentoV6 janela;
-    reports::r08::aplicaParametros(janela, parametros);
-    const auto doc = observaPaginas([&] { return janela.geraDocumento(); });
+    reports::r08::CorridaR08 corrida;
+    const auto doc = observaPaginas([&] { return corrida.produz(parametros); });
     QVERIFY(doc);
     confere(caso + u'-' + engine, textoDasPaginas(*doc));
 }
@@ -294,18 +293,18 @@ void tst_Paginas::r10_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("caso");
-    QTest::addColumn<reports::r10::Parametros>("parametros");
+    QTest::addColumn<reports::r10::ParametrosR10>("parametros");
 
     for (const QString &engine : test::engines()) {
         for (int situacao : {0, 1, 2}) {
-            reports::r10::Parametros p;
+            reports::r10::ParametrosR10 p;
             p.linha = 900001;
             p.data = QDate(2026, 11, 20);
             p.situacao = situacao;
             QTest::addRow("%s ensaio %d", qPrintable(engine), situacao)
                 << engine << u"r10-ensaio-%1"_s.arg(situacao) << p;
         }
-        reports::r10::Parametros amostra;
+        reports::r10::ParametrosR10 amostra;
         amostra.linha = 1;
         amostra.data = QDate(2026, 11, 10);
         QTest::addRow("%s amostra", qPrintable(engine)) << engine << u"r10-amostra"_s << amostra;
@@ -316,13 +315,12 @@ void tst_Paginas::r10()
 {
     QFETCH(QString, engine);
     QFETCH(QString, caso);
-    QFETCH(reports::r10::Parametros, parametros);
+    QFETCH(reports::r10::ParametrosR10, parametros);
     KOLVA_REQUIRE_ENGINE(engine);
 
     SessaoR10 sessao(engine);
-    reports::r10::TF_RMapaRegistroPHV6 janela;
-    janela.aplicaParametros(parametros);
-    const auto doc = observaPaginas([&] { return janela.geraDocumento(); });
+    reports::r10::CorridaR10 corrida;
+    const auto doc = observaPaginas([&] { return corrida.produz(parametros); });
     QVERIFY(doc);
     confere(caso + u'-' + engine, textoDasPaginas(*doc));
 }

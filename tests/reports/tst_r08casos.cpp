@@ -1,12 +1,13 @@
-// R08's data cases on a plant made for them, on every engine: the run of the form and what the
+// R08's data cases on a plant made for them, on every engine: the report run and what the
 // printed report shows (sides, the disqualification rule, the chamber filter, the lot list, the
 // cuts that feed the legends).
 
 #include "r08planta.h"
 
-#include <mapeamentocamara.h>
+#include <corridar08.h>
 
 #include <clientdataset.h>
+#include <kolva/kolva.h>
 #include <report/report.h>
 
 #include <testdb.h>
@@ -21,16 +22,16 @@ using namespace kolva::r08teste;
 using namespace kolva::reports::r08;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(Parametros)
+Q_DECLARE_METATYPE(ParametrosR08)
 
 namespace {
 
 const QString planta = u"kolva_r08_casos"_s;
 
-Parametros parametros(int linha, const QStringList &habilitacoes = {}, const QStringList &lotes = {},
+ParametrosR08 parametros(int linha, const QStringList &habilitacoes = {}, const QStringList &lotes = {},
                       const QStringList &camaras = {})
 {
-    Parametros p;
+    ParametrosR08 p;
     p.linha = linha;
     p.data = dataCasos();
     p.habilitacoes = habilitacoes;
@@ -39,19 +40,24 @@ Parametros parametros(int linha, const QStringList &habilitacoes = {}, const QSt
     return p;
 }
 
-// A run through the form, as the window makes it.
+// A run of R08, as the window and the headless command make it.
 struct Execucao
 {
-    std::unique_ptr<TF_RMapeamentoCamaraResfriamentoV6> janela;
+    std::unique_ptr<CorridaR08> corrida;
     std::shared_ptr<report::Document> doc;
 };
 
-Execucao executa(const Parametros &p)
+Execucao executa(const ParametrosR08 &p)
 {
     Execucao e;
-    e.janela = std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>();
-    aplicaParametros(*e.janela, p);
-    e.doc = e.janela->geraDocumento();
+    e.corrida = std::make_unique<CorridaR08>();
+    try {
+        e.doc = e.corrida->produz(p);
+    } catch (const Erro &erro) {
+        // Nothing to report: no pages.
+        if (erro.tipo() != Erro::Tipo::NadaARelatar || QString::fromUtf8(erro.what()) != CorridaR08::semMapeamento())
+            throw;
+    }
     return e;
 }
 
@@ -128,7 +134,7 @@ void tst_R08Casos::lados()
     const Execucao e = executa(parametros(linha));
     QVERIFY(e.doc);
     // A chamber opened twice has two chamber rows, and one header and listing.
-    const session::ClientDataSet &camaras = e.janela->cds_Relatorio();
+    const session::ClientDataSet &camaras = e.corrida->cds_Relatorio();
     int linhasDaCamara = 0;
     for (int r = 0; r < camaras.recordCount(); ++r)
         linhasDaCamara += camaras.value(r, camaras.fieldIndex(u"CAMARA"_s)).toString() == camara;
@@ -146,7 +152,7 @@ void tst_R08Casos::lados()
     QCOMPARE(textosDe(*e.doc, u"ppDBText8"_s, cabecalhos.front().pagina), QStringList(QString::number(bandas.size())));
     // The summary counts each half carcass once: each side, or the carcass as a whole.
     int total = 0;
-    const session::ClientDataSet &resumo = e.janela->cds_Resumo();
+    const session::ClientDataSet &resumo = e.corrida->cds_Resumo();
     for (int r = 0; r < resumo.recordCount(); ++r)
         if (resumo.value(r, resumo.fieldIndex(u"CAMARA"_s)).toString() == camara)
             total += resumo.value(r, resumo.fieldIndex(u"TOTAL_CAMARA"_s)).toInt();
@@ -190,7 +196,7 @@ void tst_R08Casos::desclassificacao()
     Sessao sessao(engine, planta, empresa);
     const Execucao e = executa(parametros(linha, {}, {lote}));
     QVERIFY(e.doc);
-    QCOMPARE(::contagens(e.janela->cds_Resumo()), contagens);
+    QCOMPARE(::contagens(e.corrida->cds_Resumo()), contagens);
     // The totals row of the summary adds them up.
     int fit = 0, fora = 0;
     for (const QString &c : contagens) {
@@ -244,7 +250,7 @@ void tst_R08Casos::filtroDeCamaras()
     QCOMPARE(legendas, QStringList(legenda));
     // The summary covers the same chambers.
     QStringList resumidas;
-    for (const QString &c : contagens(e.janela->cds_Resumo()))
+    for (const QString &c : contagens(e.corrida->cds_Resumo()))
         resumidas << c.section(u':', 0, 0);
     QCOMPARE(resumidas, impressas);
     // A chamber without an opening record: no closing date, not maturing.

@@ -21,6 +21,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
@@ -58,9 +59,9 @@ QString pastaCapturas()
     return p;
 }
 
-Parametros parametros(int linha, QDate data, const QStringList &lotes = {}, const QStringList &camaras = {})
+ParametrosR08 parametros(int linha, QDate data, const QStringList &lotes = {}, const QStringList &camaras = {})
 {
-    Parametros p;
+    ParametrosR08 p;
     p.linha = linha;
     p.data = data;
     p.lotes = lotes;
@@ -68,19 +69,66 @@ Parametros parametros(int linha, QDate data, const QStringList &lotes = {}, cons
     return p;
 }
 
+// The pages of a run, null when there is nothing to report.
+std::shared_ptr<report::Document> paginas(CorridaR08 &corrida, const ParametrosR08 &p)
+{
+    try {
+        return corrida.produz(p);
+    } catch (const Erro &erro) {
+        if (erro.tipo() != Erro::Tipo::NadaARelatar || QString::fromUtf8(erro.what()) != CorridaR08::semMapeamento())
+            throw;
+    }
+    return nullptr;
+}
+
 struct Execucao
 {
-    std::unique_ptr<TF_RMapeamentoCamaraResfriamentoV6> janela;
+    std::unique_ptr<CorridaR08> corrida;
     std::shared_ptr<report::Document> doc;
 };
 
-Execucao executa(const Parametros &p)
+Execucao executa(const ParametrosR08 &p)
 {
     Execucao e;
-    e.janela = std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>();
-    aplicaParametros(*e.janela, p);
-    e.doc = e.janela->geraDocumento();
+    e.corrida = std::make_unique<CorridaR08>();
+    e.doc = paginas(*e.corrida, p);
     return e;
+}
+
+// The headless command's work: the run's pages in a PDF file; false, writing nothing, when
+// there is nothing to report.
+bool gerarPdf(const ParametrosR08 &p, const QString &arquivo)
+{
+    CorridaR08 corrida;
+    const std::shared_ptr<report::Document> doc = paginas(corrida, p);
+    if (doc)
+        reports::gravaPdf(*doc, arquivo);
+    return bool(doc);
+}
+
+// Sets the window's panel as a user would, after what showing the window does.
+void aplica(TF_RMapeamentoCamaraResfriamentoV6 &janela, const ParametrosR08 &p)
+{
+    janela.FiltroRelatorio->FormShow();
+    lookup::ValoresFiltro v;
+    v.linha = p.linha;
+    v.data = p.data;
+    v.habilitacoes = p.habilitacoes;
+    v.lotes = p.lotes;
+    v.camaras = p.camaras;
+    v.exibirConformePara = p.conformePara;
+    v.exibirAssinatura = p.assinaturas;
+    janela.FiltroRelatorio->setValores(v);
+}
+
+// A named control of a window.
+template <typename T>
+T *controle(const QWidget &janela, const char *nome)
+{
+    T *c = janela.findChild<T *>(QLatin1StringView(nome));
+    if (!c)
+        qFatal("no control %s", nome);
+    return c;
 }
 
 bool perto(double a, double b)
@@ -230,7 +278,7 @@ void tst_R08Relatorio::continuacaoSemRepetirNemPular()
     QVERIFY(textosDe(doc, u"ppDBText5"_s, paginas).isEmpty());
 
     // Every half carcass exactly once, in the listing's order.
-    const session::ClientDataSet &lista = e.janela->cds_classificado();
+    const session::ClientDataSet &lista = e.corrida->cds_classificado();
     QStringList esperado;
     for (int r = 0; r < lista.recordCount(); ++r)
         esperado << u"%1/%2/%3"_s.arg(lista.value(r, lista.fieldIndex(u"SEQ_LOTE"_s)).toString(),
@@ -246,7 +294,7 @@ void tst_R08Relatorio::continuacaoSemRepetirNemPular()
     QCOMPARE(impresso, esperado);
 
     // Generating again (printing from the preview) gives the same pages.
-    const std::shared_ptr<report::Document> outra = e.janela->ppRel().produce();
+    const std::shared_ptr<report::Document> outra = e.corrida->ppRel().produce();
     QCOMPARE(outra->pageCount(), doc.pageCount());
     QCOMPARE(textosDe(*outra, u"ppDBText11"_s), sequencias);
 }
@@ -302,13 +350,13 @@ void tst_R08Relatorio::resumoComTitulosUmaVez()
 {
     // On the sample plant the summary of line 1 runs over two pages.
     Sessao sessao(u"sqlite"_s, 1);
-    Parametros p = parametros(1, dataAmostra);
+    ParametrosR08 p = parametros(1, dataAmostra);
     p.assinaturas = true;
     const Execucao e = executa(p);
     QVERIFY(e.doc);
     const report::Document &doc = *e.doc;
     const auto linhas = itensDe(doc, u"ppDBText16"_s);
-    QCOMPARE(int(linhas.size()), e.janela->cds_Resumo().recordCount());
+    QCOMPARE(int(linhas.size()), e.corrida->cds_Resumo().recordCount());
     const int primeira = linhas.front().pagina;
     QVERIFY(linhas.back().pagina > primeira);
     // The summary starts a page of its own, its headings print once, above the first row.
@@ -323,7 +371,7 @@ void tst_R08Relatorio::resumoComTitulosUmaVez()
     QVERIFY(perto(regras[0].item->h, linhas[1].item->y - linhas[0].item->y));
     // The totals add every row up.
     int total = 0;
-    const session::ClientDataSet &resumo = e.janela->cds_Resumo();
+    const session::ClientDataSet &resumo = e.corrida->cds_Resumo();
     for (int r = 0; r < resumo.recordCount(); ++r)
         total += resumo.value(r, resumo.fieldIndex(u"TOTAL_CAMARA"_s)).toInt();
     QCOMPARE(textosDe(doc, u"ppDBCalc2"_s), QStringList(QString::number(total)));
@@ -344,15 +392,15 @@ void tst_R08Relatorio::legendasEmpilhadas()
     QFETCH(QStringList, lotes);
     QFETCH(bool, conformePara);
     Sessao sessao(u"sqlite"_s, planta, 7);
-    Parametros p = parametros(71, dataCasos(), lotes);
+    ParametrosR08 p = parametros(71, dataCasos(), lotes);
     p.conformePara = conformePara;
     p.assinaturas = true;
     const Execucao e = executa(p);
     QVERIFY(e.doc);
     const report::Document &doc = *e.doc;
-    const int n6 = e.janela->cds_Legenda().recordCount();
-    const int n3 = e.janela->cds_ConformePara().recordCount();
-    const int n2 = e.janela->cds_LegendaAnomalias().recordCount();
+    const int n6 = e.corrida->cds_Legenda().recordCount();
+    const int n3 = e.corrida->cds_ConformePara().recordCount();
+    const int n2 = e.corrida->cds_LegendaAnomalias().recordCount();
     QCOMPARE(int(textosDe(doc, u"ppDBText21"_s).size()), n6);
     QCOMPARE(int(textosDe(doc, u"ppDBText22"_s).size()), conformePara ? n3 : 0);
     QCOMPARE(int(textosDe(doc, u"ppDBText23"_s).size()), n2);
@@ -390,7 +438,7 @@ void tst_R08Relatorio::legendaQueNaoCabeVaiInteira()
     QCOMPARE(titulo.at(0).pagina, primeira + 1);
     QVERIFY(perto(titulo[0].item->y, 6.35 + 42.3 + 3.9));
     const auto linhas = itensDe(doc, u"ppDBText22"_s);
-    QCOMPARE(int(linhas.size()), e.janela->cds_ConformePara().recordCount());
+    QCOMPARE(int(linhas.size()), e.corrida->cds_ConformePara().recordCount());
     QVERIFY(linhas.size() > 15);
     for (const Item &l : linhas)
         QCOMPARE(l.pagina, primeira + 1);
@@ -416,12 +464,15 @@ void tst_R08Relatorio::partesComutadas()
     QFETCH(bool, conformePara);
     QFETCH(bool, assinaturas);
     Sessao sessao(u"sqlite"_s, planta, 7);
-    // Through the window's own check boxes.
+    // Through the window's panel: its values as the window hands them to the run.
     TF_RMapeamentoCamaraResfriamentoV6 janela;
-    aplicaParametros(janela, parametros(71, dataCasos(), {u"1"_s, u"2"_s}, {u"7001"_s}));
-    janela.FiltroRelatorio->chkExibirConformePara->setChecked(conformePara);
-    janela.FiltroRelatorio->chkExibirAssinatura->setChecked(assinaturas);
-    const std::shared_ptr<report::Document> doc = janela.geraDocumento();
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    ParametrosR08 p = parametros(71, dataCasos(), {u"1"_s, u"2"_s}, {u"7001"_s});
+    p.conformePara = conformePara;
+    p.assinaturas = assinaturas;
+    aplica(janela, p);
+    const std::shared_ptr<report::Document> doc = janela.corrida().produz(janela.parametros());
     QVERIFY(doc);
 
     auto quantos = [&](const char *elemento) { return int(itensDe(*doc, QLatin1StringView(elemento)).size()); };
@@ -442,12 +493,17 @@ void tst_R08Relatorio::partesComutadas()
     QCOMPARE(quantos("ppLabel36"), 1);
     QCOMPARE(quantos("ppLabel37"), assinaturas ? 1 : 0);
     QCOMPARE(quantos("ppLabel38"), assinaturas ? 1 : 0);
-    // Switching back on the next run brings them back.
-    janela.FiltroRelatorio->chkExibirConformePara->setChecked(true);
-    janela.FiltroRelatorio->chkExibirAssinatura->setChecked(true);
-    const std::shared_ptr<report::Document> outro = janela.geraDocumento();
+    // Switching back with the check boxes' own keys brings them back on the next run.
+    for (auto *caixa : {controle<QCheckBox>(janela, "chkExibirConformePara"),
+                        controle<QCheckBox>(janela, "chkExibirAssinatura")}) {
+        if (!caixa->isChecked())
+            QTest::keyClick(caixa, Qt::Key_Space);
+        QVERIFY(caixa->isChecked());
+    }
+    const std::shared_ptr<report::Document> outro = janela.corrida().produz(janela.parametros());
     QCOMPARE(int(itensDe(*outro, u"ppLabel35"_s).size()), 1);
     QCOMPARE(int(itensDe(*outro, u"ppLabel37"_s).size()), 1);
+    janela.close();
 }
 
 void tst_R08Relatorio::graxariaEmVermelho()
@@ -502,24 +558,25 @@ void tst_R08Relatorio::dataDeEmissao()
 void tst_R08Relatorio::logotipoUmaVezPorJanela()
 {
     Sessao sessao(u"sqlite"_s, planta, 7);
-    const Parametros p = parametros(71, dataCasos(), {u"1"_s});
+    const ParametrosR08 p = parametros(71, dataCasos(), {u"1"_s});
+    // The window's run.
     TF_RMapeamentoCamaraResfriamentoV6 janela;
-    aplicaParametros(janela, p);
+    aplica(janela, p);
     // No logo yet: the header prints without one, and the form does not try again.
-    std::shared_ptr<report::Document> doc = janela.geraDocumento();
+    std::shared_ptr<report::Document> doc = janela.corrida().produz(janela.parametros());
     QVERIFY(itensDe(*doc, u"ppImage2"_s).empty());
     gravaLogotipo(logotipoBmp());
-    doc = janela.geraDocumento();
+    doc = janela.corrida().produz(janela.parametros());
     QVERIFY(itensDe(*doc, u"ppImage2"_s).empty());
 
-    // A window opened afterwards loads it once, for every page and generation.
+    // A window opened afterwards (its own run) loads it once, for every page and generation.
     const Execucao e = executa(p);
     const auto logos = itensDe(*e.doc, u"ppImage2"_s);
     QCOMPARE(int(logos.size()), e.doc->pageCount());
     QCOMPARE(e.doc->image(logos[0].item->data).size(), QSize(60, 20));
     QVERIFY(perto(logos[0].item->w, 40.7));
     gravaLogotipo(QVariant(QMetaType::fromType<QByteArray>()));
-    doc = e.janela->geraDocumento();
+    doc = e.corrida->produz(p);
     QCOMPARE(int(itensDe(*doc, u"ppImage2"_s).size()), doc->pageCount());
 }
 
@@ -532,21 +589,23 @@ void tst_R08Relatorio::janelaDeParametros()
     QCOMPARE(janela.windowTitle(), u"R08 - Mapeamento de Câmaras de Resfriamento"_s);
     QCOMPARE(janela.objectName(), u"F_RMapeamentoCamaraResfriamentoV6"_s);
     QCOMPARE(janela.size(), QSize(508, 435));
-    lookup::TFiltroRelatorio &filtro = *janela.FiltroRelatorio;
     // Showing the window picked the first line and today.
-    QCOMPARE(filtro.DBLookupComboBoxLinha->currentIndex(), 0);
-    QCOMPARE(filtro.cxDateEditDataAbate->date(), QDate::currentDate());
-    QCOMPARE(filtro.chkExibirConformePara->text(), u"Exibir Conforme Para"_s);
-    QVERIFY(filtro.chkExibirConformePara->isChecked());
-    QCOMPARE(filtro.chkExibirAssinatura->text(), u"Exibir Assinaturas"_s);
-    QVERIFY(!filtro.chkExibirAssinatura->isChecked());
+    QCOMPARE(controle<QComboBox>(janela, "DBLookupComboBoxLinha")->currentIndex(), 0);
+    QCOMPARE(controle<QDateEdit>(janela, "cxDateEditDataAbate")->date(), QDate::currentDate());
+    QCOMPARE(controle<QCheckBox>(janela, "chkExibirConformePara")->text(), u"Exibir Conforme Para"_s);
+    QCOMPARE(controle<QCheckBox>(janela, "chkExibirAssinatura")->text(), u"Exibir Assinaturas"_s);
+    const ParametrosR08 inicial = janela.parametros();
+    QVERIFY(inicial.conformePara);
+    QVERIFY(!inicial.assinaturas);
+    QCOMPARE(inicial.data, QDate::currentDate());
     QCOMPARE(janela.B_Visualiza->text(), u"&Visualiza"_s);
     QCOMPARE(janela.B_Imprime->text(), u"&Imprime"_s);
-    filtro.cxDateEditDataAbate->setDate(dataAmostra);
-    filtro.edtDestinos->setPlainText(u"UE\nCHN"_s);
-    filtro.edtDestinosExit();
-    filtro.edtCamara->setPlainText(u"101\n102"_s);
-    filtro.edtCamaraExit();
+    lookup::ValoresFiltro v = janela.FiltroRelatorio->valores();
+    v.data = dataAmostra;
+    v.habilitacoes = {u"UE"_s, u"CHN"_s};
+    v.camaras = {u"101"_s, u"102"_s};
+    janela.FiltroRelatorio->setValores(v);
+    QCOMPARE(janela.parametros().camaras, v.camaras);
     janela.grab().save(pastaCapturas() + u"/janela-r08.png"_s);
     janela.close();
 }
@@ -557,7 +616,7 @@ void tst_R08Relatorio::visualiza()
     TF_RMapeamentoCamaraResfriamentoV6 janela;
     janela.show();
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
-    aplicaParametros(janela, parametros(71, dataCasos(), {u"1"_s}));
+    aplica(janela, parametros(71, dataCasos(), {u"1"_s}));
 
     // The preview shows the produced report; closing it releases it.
     int paginas = 0;
@@ -587,7 +646,7 @@ void tst_R08Relatorio::nenhumMapeamento()
     TF_RMapeamentoCamaraResfriamentoV6 janela;
     janela.show();
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
-    aplicaParametros(janela, parametros(71, dataCasos().addDays(1), {}, {u"7001"_s}));
+    aplica(janela, parametros(71, dataCasos().addDays(1), {}, {u"7001"_s}));
 
     QString texto;
     QMessageBox::Icon icone = QMessageBox::NoIcon;
@@ -613,8 +672,9 @@ void tst_R08Relatorio::camaraQueNaoEhNumero()
     TF_RMapeamentoCamaraResfriamentoV6 janela;
     janela.show();
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
-    aplicaParametros(janela, parametros(71, dataCasos(), {u"2"_s}, {u"7001"_s, u"7002 "_s, u"7005"_s}));
-    janela.FiltroRelatorio->edtDestinos->setPlainText(u"UE"_s);
+    ParametrosR08 p = parametros(71, dataCasos(), {u"2"_s}, {u"7001"_s, u"7002 "_s, u"7005"_s});
+    p.habilitacoes = {u"UE"_s};
+    aplica(janela, p);
 
     QString texto;
     Vigia vigia(std::function<bool(QMessageBox *)>([&](QMessageBox *caixa) {
@@ -641,9 +701,9 @@ void tst_R08Relatorio::imprime()
     TF_RMapeamentoCamaraResfriamentoV6 janela;
     janela.show();
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
-    aplicaParametros(janela, parametros(71, dataCasos(), {u"1"_s}));
+    aplica(janela, parametros(71, dataCasos(), {u"1"_s}));
     const QString arquivo = pasta.filePath(u"Report.pdf"_s);
-    janela.ppRel().setDefaultPrintFile(arquivo);
+    janela.corrida().ppRel().setDefaultPrintFile(arquivo);
 
     // Straight to the printer, through the print dialog; the file output is the default.
     QString oferecido;
@@ -699,7 +759,7 @@ void tst_R08Relatorio::pdfSemJanela()
         for (int linha : {1, 2, 3}) {
             const QString arquivo = pastaCapturas() + u"/r08-%1-linha%2.pdf"_s.arg(engine).arg(linha);
             QFile::remove(arquivo);
-            Parametros p = parametros(linha, dataAmostra);
+            ParametrosR08 p = parametros(linha, dataAmostra);
             p.assinaturas = true;
             QVERIFY(gerarPdf(p, arquivo));
             QFile pdf(arquivo);

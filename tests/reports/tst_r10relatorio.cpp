@@ -1,9 +1,10 @@
-// Report R10 end to end: the form's run and print-time handlers over a small purpose-built
+// Report R10 end to end: the run and its print-time handlers over a small purpose-built
 // slaughter day (r10_fixture.sql) and over the sample day beside it, in a plant of the tests'
 // own, read back from the page model; the window's commands, its failures, the launch and the
 // headless PDF.
 
 #include <itensdelimitados.h>
+#include <r10queries.h>
 #include <registroph.h>
 
 #include <clientdataset.h>
@@ -154,20 +155,61 @@ private:
     std::unique_ptr<TGlobal_Library> m_sessao;
 };
 
-Parametros ensaio(int situacao = 2)
+ParametrosR10 ensaio(int situacao = 2)
 {
-    Parametros p;
+    ParametrosR10 p;
     p.linha = linhaEnsaio;
     p.data = dataEnsaio;
     p.situacao = situacao;
     return p;
 }
 
-std::unique_ptr<TF_RMapaRegistroPHV6> formulario(const Parametros &parametros)
+// A run of R10 with its parameters, produced as often as a window would produce it.
+struct Execucao
 {
-    auto janela = std::make_unique<TF_RMapaRegistroPHV6>();
-    janela->aplicaParametros(parametros);
-    return janela;
+    ParametrosR10 parametros;
+    CorridaR10 corrida;
+
+    std::shared_ptr<Document> geraDocumento() { return corrida.produz(parametros); }
+    void geraPdf(const QString &arquivo) { kolva::reports::gravaPdf(*geraDocumento(), arquivo); }
+    kolva::report::Report &ppRelatorio() { return corrida.ppRelatorio(); }
+};
+
+std::unique_ptr<Execucao> execucao(const ParametrosR10 &parametros)
+{
+    auto e = std::make_unique<Execucao>();
+    e->parametros = parametros;
+    return e;
+}
+
+// The headless command's work: the run's pages in a PDF file.
+void gerarPdf(const ParametrosR10 &parametros, const QString &arquivo)
+{
+    execucao(parametros)->geraPdf(arquivo);
+}
+
+// Sets the window's panel as a user would, after what showing the window does.
+void aplica(TF_RMapaRegistroPHV6 &janela, const ParametrosR10 &p)
+{
+    janela.FiltroRelatorio->FormShow();
+    kolva::lookup::ValoresFiltro v;
+    v.linha = p.linha;
+    v.data = p.data;
+    v.habilitacoes = p.habilitacoes;
+    v.lotes = p.lotes;
+    v.camaras = p.camaras;
+    v.situacao = p.situacao;
+    janela.FiltroRelatorio->setValores(v);
+}
+
+// A named control of a window.
+template <typename T>
+T *controle(const QWidget &janela, const char *nome)
+{
+    T *c = janela.findChild<T *>(QLatin1StringView(nome));
+    if (!c)
+        qFatal("no control %s", nome);
+    return c;
 }
 
 // --- reading the page model -------------------------------------------------------------
@@ -297,7 +339,7 @@ QString pastaSaida()
 
 } // namespace
 
-Q_DECLARE_METATYPE(Parametros)
+Q_DECLARE_METATYPE(ParametrosR10)
 
 class tst_R10Relatorio : public QObject
 {
@@ -414,8 +456,8 @@ void tst_R10Relatorio::situacao()
     QFETCH(QStringList, esperado);
     KOLVA_REQUIRE_ENGINE(engine);
     Sessao sessao(engine);
-    auto janela = formulario(ensaio(situacao));
-    const auto doc = janela->geraDocumento();
+    auto corrida = execucao(ensaio(situacao));
+    const auto doc = corrida->geraDocumento();
     QCOMPARE(paginas(*doc), esperado);
     for (int p = 0; p < doc->pageCount(); ++p)
         QCOMPARE(textos(*doc, u"ppDBText15"_s, p), QStringList{texto});
@@ -424,11 +466,11 @@ void tst_R10Relatorio::situacao()
 void tst_R10Relatorio::filtros_data()
 {
     QTest::addColumn<QString>("engine");
-    QTest::addColumn<Parametros>("parametros");
+    QTest::addColumn<ParametrosR10>("parametros");
     QTest::addColumn<QStringList>("esperado");
     QTest::addColumn<QStringList>("habilitacoes");
     for (const QString &engine : kolva::test::engines()) {
-        Parametros p = ensaio();
+        ParametrosR10 p = ensaio();
         p.lotes = {u"1"_s};
         // The other openings hold nothing of lot 1 and are left out.
         QTest::newRow(qPrintable(engine + u" lote 1"_s))
@@ -462,13 +504,13 @@ void tst_R10Relatorio::filtros_data()
 void tst_R10Relatorio::filtros()
 {
     QFETCH(QString, engine);
-    QFETCH(Parametros, parametros);
+    QFETCH(ParametrosR10, parametros);
     QFETCH(QStringList, esperado);
     QFETCH(QStringList, habilitacoes);
     KOLVA_REQUIRE_ENGINE(engine);
     Sessao sessao(engine);
-    auto janela = formulario(parametros);
-    const auto doc = janela->geraDocumento();
+    auto corrida = execucao(parametros);
+    const auto doc = corrida->geraDocumento();
     QCOMPARE(paginas(*doc), esperado);
     QCOMPARE(textos(*doc, u"ppDBText22"_s), habilitacoes);
     if (esperado.isEmpty()) {
@@ -497,8 +539,8 @@ void tst_R10Relatorio::contagensDaCamara()
     QFETCH(QString, engine);
     KOLVA_REQUIRE_ENGINE(engine);
     Sessao sessao(engine);
-    auto janela = formulario(ensaio());
-    const auto doc = janela->geraDocumento();
+    auto corrida = execucao(ensaio());
+    const auto doc = corrida->geraDocumento();
     QCOMPARE(doc->pageCount(), 3);
     // Chambers 91 and 92 share their description: 7 half carcasses between them.
     QCOMPARE(textos(*doc, u"ppDBText17"_s), (QStringList{u"3,5"_s, u"3,5"_s, u"1,5"_s}));
@@ -563,8 +605,8 @@ void tst_R10Relatorio::resumoDesclassificacoes()
     QFETCH(QString, total);
     KOLVA_REQUIRE_ENGINE(engine);
     Sessao sessao(engine);
-    auto janela = formulario(ensaio(situacao));
-    const auto doc = janela->geraDocumento();
+    auto corrida = execucao(ensaio(situacao));
+    const auto doc = corrida->geraDocumento();
     QCOMPARE(chave(5), chave5);
     QCOMPARE(chave(6), chave6);
     const int ultima = doc->pageCount() - 1;
@@ -630,8 +672,8 @@ void tst_R10Relatorio::legendaPelaMaturacao()
     QFETCH(QStringList, legendas);
     KOLVA_REQUIRE_ENGINE(engine);
     Sessao sessao(engine);
-    auto janela = formulario(ensaio(situacao));
-    const auto doc = janela->geraDocumento();
+    auto corrida = execucao(ensaio(situacao));
+    const auto doc = corrida->geraDocumento();
     QStringList lista;
     for (int p = 0; p < doc->pageCount(); ++p) {
         const QStringList descricoes = textos(*doc, u"ppDBText11"_s, p);
@@ -647,13 +689,13 @@ void tst_R10Relatorio::legendaPelaMaturacao()
 void tst_R10Relatorio::plantaDeAmostra()
 {
     Sessao sessao(u"sqlite"_s);
-    Parametros p;
+    ParametrosR10 p;
     p.linha = 1;
     p.data = dataAmostra;
-    auto janela = formulario(p);
-    const auto doc = janela->geraDocumento();
+    auto corrida = execucao(p);
+    const auto doc = corrida->geraDocumento();
     const QString pdf = QDir(pastaSaida()).filePath(u"r10-amostra.pdf"_s);
-    janela->geraPdf(pdf);
+    corrida->geraPdf(pdf);
     QCOMPARE(paginasPdf(pdf), doc->pageCount());
 
     // Each chamber starts a page; each page belongs to one chamber.
@@ -696,12 +738,12 @@ void tst_R10Relatorio::colunasDosLotes()
 {
     // Nine lots: seven across, then the next row from the left.
     Sessao sessao(u"sqlite"_s);
-    auto janela = formulario(ensaio());
+    auto corrida = execucao(ensaio());
     kolva::report::MemoryPipeline lotes({u"LOTE"_s}, {});
     for (int lote = 11; lote <= 19; ++lote)
         lotes.append({lote});
-    janela->ppRelatorio().setPipeline(u"ppBDEPipeline5"_s, &lotes);
-    const auto doc = janela->geraDocumento();
+    corrida->ppRelatorio().setPipeline(u"ppBDEPipeline5"_s, &lotes);
+    const auto doc = corrida->geraDocumento();
     const auto celulas = itensDe(*doc, u"ppDBText16"_s, 0);
     QCOMPARE(celulas.size(), size_t(9));
     const double margem = 6.35, subrelatorio = 231.51;
@@ -731,12 +773,12 @@ void tst_R10Relatorio::logotipoUmaVezPorJanela()
         }
     } restaura{admin, logotipo};
 
-    auto janela = formulario(ensaio());
-    QCOMPARE(itensDe(*janela->geraDocumento(), u"ppImage1"_s, 0).size(), size_t(1));
-    // The company loses its logo: the same window keeps the one it loaded, a new one has none.
+    auto corrida = execucao(ensaio());
+    QCOMPARE(itensDe(*corrida->geraDocumento(), u"ppImage1"_s, 0).size(), size_t(1));
+    // The company loses its logo: the same window's run keeps the one it loaded, a new one has none.
     kolva::test::adminExec(admin, u"UPDATE KOLVA_FIS.EMPRESA SET LOGOTIPO = NULL WHERE CODIGO_EMPRESA = 1"_s);
-    QCOMPARE(itensDe(*janela->geraDocumento(), u"ppImage1"_s, 0).size(), size_t(1));
-    QCOMPARE(itensDe(*formulario(ensaio())->geraDocumento(), u"ppImage1"_s, 0).size(), size_t(0));
+    QCOMPARE(itensDe(*corrida->geraDocumento(), u"ppImage1"_s, 0).size(), size_t(1));
+    QCOMPARE(itensDe(*execucao(ensaio())->geraDocumento(), u"ppImage1"_s, 0).size(), size_t(0));
 }
 
 void tst_R10Relatorio::dataDeEmissao_data()
@@ -752,11 +794,11 @@ void tst_R10Relatorio::dataDeEmissao()
     QFETCH(double, linha);
     QFETCH(bool, impressa);
     Sessao sessao(u"sqlite"_s);
-    Parametros p;
+    ParametrosR10 p;
     p.linha = linha;
     p.data = dataAmostra;
-    auto janela = formulario(p);
-    const auto doc = janela->geraDocumento();
+    auto corrida = execucao(p);
+    const auto doc = corrida->geraDocumento();
     QVERIFY(doc->pageCount() > 1);
     const QString hoje = QDate::currentDate().toString(u"dd/MM/yyyy"_s);
     for (int p = 0; p < doc->pageCount(); ++p) {
@@ -777,12 +819,14 @@ void tst_R10Relatorio::janelaDeParametros()
     QCOMPARE(janela->windowTitle(), u"R10 - Registro de pH em Meias Carcaças"_s);
     QCOMPARE(janela->objectName(), u"F_RMapaRegistroPHV6"_s);
     const kolva::lookup::TFiltroRelatorio &filtro = *janela->FiltroRelatorio;
-    QCOMPARE(filtro.configuracao().relatorio, kolva::lookup::ConfiguracaoFiltro::Relatorio::R10);
-    QCOMPARE(filtro.cxDateEditDataAbate->date(), QDate::currentDate());
-    QCOMPARE(filtro.rgSituacao->title(), u"Situação"_s);
+    QVERIFY(filtro.configuracao().linhaProducao == &kolva::reports::r10::statements::linhaProducao());
+    QCOMPARE(controle<QDateEdit>(*janela, "cxDateEditDataAbate")->date(), QDate::currentDate());
+    const auto *rgSituacao = controle<QGroupBox>(*janela, "rgSituacao");
+    QCOMPARE(rgSituacao->title(), u"Situação"_s);
+    QCOMPARE(janela->parametros().situacao, 2);
     QStringList itens;
     QString marcado;
-    for (QRadioButton *item : filtro.rgSituacao->findChildren<QRadioButton *>()) {
+    for (QRadioButton *item : rgSituacao->findChildren<QRadioButton *>()) {
         itens << item->text();
         if (item->isChecked())
             marcado = item->text();
@@ -823,8 +867,8 @@ void tst_R10Relatorio::visualizaNaPrevia()
     TF_RMapaRegistroPHV6 janela;
     janela.show();
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
-    janela.aplicaParametros(ensaio());
-    const int esperadas = formulario(ensaio())->geraDocumento()->pageCount();
+    aplica(janela, ensaio());
+    const int esperadas = execucao(ensaio())->geraDocumento()->pageCount();
 
     QPointer<kolva::forms::TCF_Preview7> previa;
     int paginasNaPrevia = -1;
@@ -857,8 +901,8 @@ void tst_R10Relatorio::imprimeComDialogo()
     TF_RMapaRegistroPHV6 janela;
     janela.show();
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
-    janela.aplicaParametros(ensaio());
-    janela.ppRelatorio().setDefaultPrintFile(arquivo);
+    aplica(janela, ensaio());
+    janela.corrida().ppRelatorio().setDefaultPrintFile(arquivo);
     // The print dialog comes first; the file output it offers is a PDF.
     QPrinter::OutputFormat formato = QPrinter::NativeFormat;
     QuandoModal dialogo([&](QWidget *janelaModal) {
@@ -896,9 +940,9 @@ void tst_R10Relatorio::loteInvalidoNaoImprime()
     TF_RMapaRegistroPHV6 janela;
     janela.show();
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
-    Parametros p = ensaio();
+    ParametrosR10 p = ensaio();
     p.lotes = {u"1"_s, u"12a"_s};
-    janela.aplicaParametros(p);
+    aplica(janela, p);
 
     QString mensagem;
     bool previaAberta = false;
@@ -922,7 +966,9 @@ void tst_R10Relatorio::loteInvalidoNaoImprime()
     QVERIFY(!janela.botaoClicado());
 
     // Corrected, the next run shows the report.
-    janela.FiltroRelatorio->edtLote->setPlainText(u"1"_s);
+    kolva::lookup::ValoresFiltro corrigidos = janela.FiltroRelatorio->valores();
+    corrigidos.lotes = {u"1"_s};
+    janela.FiltroRelatorio->setValores(corrigidos);
     int paginas = -1;
     QuandoModal olha([&](QWidget *janelaModal) {
         auto *previa = qobject_cast<kolva::forms::TCF_Preview7 *>(janelaModal);
@@ -956,7 +1002,7 @@ void tst_R10Relatorio::erroDoBancoNaProducao()
     TF_RMapaRegistroPHV6 janela;
     janela.show();
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
-    janela.aplicaParametros(ensaio());
+    aplica(janela, ensaio());
     QString mensagem;
     QPointer<kolva::forms::TCF_Preview7> previa;
     QuandoModal responde([&](QWidget *janelaModal) {
@@ -991,13 +1037,13 @@ void tst_R10Relatorio::gerarPdfSemJanela()
     const QString arquivo = pasta.filePath(u"r10.pdf"_s);
     gerarPdf(ensaio(), arquivo);
     QCOMPARE(paginasPdf(arquivo), 3);
-    // The hidden window is gone with the call.
+    // No window was made for it.
     const QWidgetList janelas = QApplication::topLevelWidgets();
     QVERIFY(std::none_of(janelas.begin(), janelas.end(),
                          [](QWidget *w) { return qobject_cast<TF_RMapaRegistroPHV6 *>(w) != nullptr; }));
 
     // Failures leave as the library's exception, with nothing written.
-    auto falha = [&](const Parametros &p) -> QString {
+    auto falha = [&](const ParametrosR10 &p) -> QString {
         QFile::remove(arquivo);
         try {
             gerarPdf(p, arquivo);
@@ -1006,7 +1052,7 @@ void tst_R10Relatorio::gerarPdfSemJanela()
         }
         return QString();
     };
-    Parametros p = ensaio();
+    ParametrosR10 p = ensaio();
     p.linha = 999;
     QVERIFY(falha(p).contains(u"999"_s));
     p = ensaio();

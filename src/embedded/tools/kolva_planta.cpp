@@ -1,6 +1,7 @@
 // kolva-planta: creates and fills the sample plant.
-//   kolva-planta --sqlite PASTA [--cabecas N] [--semente S]
+//   kolva-planta --sqlite PASTA [--cabecas N] [--semente S] [--linha-unica]
 //   kolva-planta --postgresql "host=... port=... dbname=... user=postgres" [--cabecas N] [--semente S]
+//                [--linha-unica]
 
 #include "embedded.h"
 #include "generator.h"
@@ -100,7 +101,9 @@ int main(int argc, char **argv)
     const QCommandLineOption cabecas(u"cabecas"_s, u"Carcaças abatidas na data de exemplo (padrão 400)."_s,
                                      u"N"_s, u"400"_s);
     const QCommandLineOption semente(u"semente"_s, u"Valor inicial do gerador aleatório."_s, u"S"_s);
-    parser.addOptions({sqlite, postgresql, cabecas, semente});
+    const QCommandLineOption linhaUnica(u"linha-unica"_s,
+        u"Todo o abate na linha de produção 1, em 24 câmaras (as linhas 2 e 3 ficam paradas)."_s);
+    parser.addOptions({sqlite, postgresql, cabecas, semente, linhaUnica});
     parser.process(app);
 
     if (parser.isSet(sqlite) == parser.isSet(postgresql)) {
@@ -114,6 +117,7 @@ int main(int argc, char **argv)
         err() << u"Número de cabeças inválido: %1\n"_s.arg(parser.value(cabecas));
         return 2;
     }
+    options.linhaUnica = parser.isSet(linhaUnica);
     if (parser.isSet(semente)) {
         options.semente = parser.value(semente).toUInt(&ok);
         if (!ok) {

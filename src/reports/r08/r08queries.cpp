@@ -1,5 +1,7 @@
 #include "r08queries.h"
 
+#include <lookup/statements.h>
+
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -278,9 +280,15 @@ KOLVA_STATEMENT(conformePara,
 
 #undef KOLVA_STATEMENT
 
+const SqlTemplate &linhaProducao()
+{
+    static const SqlTemplate statement{"linhaProducao", lookup::statements::linhaProducao(u"/*PRG#8425*/"_s)};
+    return statement;
+}
+
 QList<SqlTemplate> all()
 {
-    return {relatorio(), classificado(), lotes(), resumo(), legenda(), legendaAnomalias(), conformePara()};
+    return {linhaProducao(), relatorio(), classificado(), lotes(), resumo(), legenda(), legendaAnomalias(), conformePara()};
 }
 
 } // namespace kolva::reports::r08::statements

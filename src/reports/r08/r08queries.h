@@ -12,6 +12,7 @@ namespace kolva::reports::r08::statements {
 
 using kolva::session::SqlTemplate;
 
+const SqlTemplate &linhaProducao();      // the form's line list, with R08's program tag
 const SqlTemplate &relatorio();          // one row per chamber (and closing) of the line and date
 const SqlTemplate &classificado();       // the half carcasses of one chamber
 const SqlTemplate &lotes();              // the lots of one chamber

@@ -1,5 +1,7 @@
 #include "r10queries.h"
 
+#include <lookup/statements.h>
+
 using namespace Qt::StringLiterals;
 
 namespace kolva::reports::r10::statements {
@@ -261,10 +263,16 @@ KOLVA_STATEMENT(insereQtde,
 
 #undef KOLVA_STATEMENT
 
+const SqlTemplate &linhaProducao()
+{
+    static const SqlTemplate statement{"linhaProducao", lookup::statements::linhaProducao(u"/*PRG#8431*/"_s)};
+    return statement;
+}
+
 QList<SqlTemplate> all()
 {
-    return {relatorio(), anomalias(), relatorioItem(), itensDaCorrida(), total(), totaisDaCorrida(), lotes(), legenda(), legendaAnomalias(),
-            insereQtde()};
+    return {linhaProducao(), relatorio(), anomalias(), relatorioItem(), itensDaCorrida(), total(),
+            totaisDaCorrida(), lotes(), legenda(), legendaAnomalias(), insereQtde()};
 }
 
 } // namespace kolva::reports::r10::statements

@@ -12,6 +12,7 @@ namespace kolva::reports::r10::statements {
 
 using kolva::session::SqlTemplate;
 
+const SqlTemplate &linhaProducao();     // the form's line list, with R10's program tag
 const SqlTemplate &relatorio();         // one row per chamber opening of the run
 const SqlTemplate &anomalias();         // one row per half carcass of the run
 const SqlTemplate &relatorioItem();     // the half carcasses of one opening

@@ -1,0 +1,69 @@
+#include "corrida.h"
+
+#include <clientdataset.h>
+#include <errors.h>
+#include <globallibrary.h>
+#include <lookup/listasfiltro.h>
+#include <report/devices.h>
+#include <report/report.h>
+#include <routines.h>
+
+using namespace Qt::StringLiterals;
+
+namespace kolva::reports {
+
+Corrida::Corrida(const QString &layout)
+    : m_relatorio(report::Report::fromFile(layout))
+{
+}
+
+Corrida::~Corrida() = default;
+
+report::Report &Corrida::relatorio() const
+{
+    return *m_relatorio;
+}
+
+bool Corrida::dataEmissao(const Parametros &parametros, const session::SqlTemplate &linhaProducao)
+{
+    if (parametros.imprimeDataEmissao)
+        return *parametros.imprimeDataEmissao;
+    session::Query consulta(nullptr, linhaProducao.text);
+    session::ClientDataSet linhas(&consulta);
+    linhas.open();
+    const int id = linhas.fieldIndex(u"id_linha_producao"_s);
+    const int empresa = linhas.fieldIndex(u"codigo_empresa"_s);
+    for (int r = 0; r < linhas.recordCount(); ++r) {
+        if (linhas.value(r, id).toDouble() == parametros.linha)
+            return lookup::imprimeDataEmissao(linhas.value(r, empresa));
+    }
+    session::raise(u"Linha de produção %1 não encontrada entre as linhas permitidas ao usuário."_s
+                       .arg(parametros.linha),
+                   Erro::Tipo::Entrada);
+}
+
+void Corrida::carregaLogotipo(report::Element &logo)
+{
+    if (!logo.visible || m_logotipoLido)
+        return;
+    m_logotipoLido = true;
+    try {
+        logo.picture = session::CarregaLogotipo();
+    } catch (...) {
+        // The header prints without a logo, unless the server is gone: then the run ends, and
+        // the next production reads the logo again.
+        if (session::Global_Library && session::Global_Library->connectionLost()) {
+            m_logotipoLido = false;
+            throw;
+        }
+    }
+}
+
+void gravaPdf(const report::Document &paginas, const QString &arquivo)
+{
+    QString erro;
+    if (!report::writePdf(paginas, arquivo, &erro))
+        session::raise(erro, Erro::Tipo::Impressao);
+}
+
+} // namespace kolva::reports

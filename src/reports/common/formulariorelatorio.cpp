@@ -1,0 +1,107 @@
+#include "formulariorelatorio.h"
+
+#include <errors.h>
+#include <globallibrary.h>
+#include <forms/errorbox.h>
+#include <forms/preview7.h>
+#include <lookup/filtrorelatorio.h>
+#include <report/devices.h>
+#include <report/report.h>
+
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace kolva::reports {
+
+TF_Relatorio::TF_Relatorio(const QString &nome, const QString &titulo,
+                           const lookup::ConfiguracaoFiltro &configuracao, std::unique_ptr<Corrida> corrida,
+                           QWidget *parent)
+    : TCF_Print_Form7(parent)
+    , FiltroRelatorio(new lookup::TFiltroRelatorio(configuracao, clientArea()))
+    , m_corrida(std::move(corrida))
+{
+    setObjectName(nome);
+    setWindowTitle(titulo);
+    auto *layout = new QVBoxLayout(clientArea());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FiltroRelatorio);
+
+    // Printing to a file writes a PDF, offered as Report.pdf in the user's documents.
+    m_corrida->relatorio().setDefaultPrintFile(forms::defaultPdfFile());
+
+    // Both commands run the same handler; it tells them apart by the sender.
+    setEventoVisualizaFilho([this](QObject *sender) { B_VisualizaClick(sender); });
+    setEventoImprimeFilho([this](QObject *sender) { B_VisualizaClick(sender); });
+}
+
+TF_Relatorio::~TF_Relatorio() = default;
+
+Corrida &TF_Relatorio::corridaBase() const
+{
+    return *m_corrida;
+}
+
+Parametros TF_Relatorio::parametrosDoPainel() const
+{
+    const lookup::ValoresFiltro valores = FiltroRelatorio->valores();
+    Parametros p;
+    p.linha = valores.linha;
+    p.data = valores.data;
+    p.habilitacoes = valores.habilitacoes;
+    p.lotes = valores.lotes;
+    p.camaras = valores.camaras;
+    // The line was picked from the list, and its option read then.
+    p.imprimeDataEmissao = FiltroRelatorio->ImprimiDataEmissao();
+    return p;
+}
+
+void TF_Relatorio::B_VisualizaClick(QObject *sender)
+{
+    TCF_Print_Form7::B_VisualizaClick(sender);
+    // One command from the filters' fill to the last page shown or printed: the preview's own
+    // productions belong to it, as they read the IN-list rows written here.
+    const session::Comando comando;
+    try {
+        preparaCorrida();
+    } catch (const Erro &erro) {
+        if (erro.tipo() != Erro::Tipo::NadaARelatar)
+            throw;
+        forms::informa(this, QString::fromUtf8(erro.what()));
+        return;
+    }
+    if (sender == B_Imprime)
+        imprime();
+    else
+        Preview(sender, &m_corrida->relatorio());
+}
+
+// The engine's print dialog first (when the report asks for it), output to the report's default
+// print file as PDF when one is named; a cancelled dialog prints nothing.
+void TF_Relatorio::imprime()
+{
+    report::Report &relatorio = m_corrida->relatorio();
+    QPrinter impressora(QPrinter::HighResolution);
+    report::setupPrinter(impressora, *relatorio.createDocument());
+    if (!relatorio.defaultPrintFile().isEmpty()) {
+        impressora.setOutputFormat(QPrinter::PdfFormat);
+        impressora.setOutputFileName(relatorio.defaultPrintFile());
+    }
+    if (relatorio.showPrintDialog()) {
+        QPointer<QPrintDialog> dialogo = new QPrintDialog(&impressora, this);
+        dialogo->setObjectName(u"DialogoImpressao"_s);
+        const int resposta = dialogo->exec();
+        delete dialogo.data();
+        if (resposta != QDialog::Accepted)
+            return;
+    }
+    QString erro;
+    if (!report::printReport(relatorio, impressora, &erro))
+        session::raise(erro, Erro::Tipo::Impressao);
+}
+
+} // namespace kolva::reports
