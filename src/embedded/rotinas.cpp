@@ -49,28 +49,33 @@ SessionState &stateOf(sqlite3_context *ctx)
 
 // The state of every connection with routines, so that its kept statements are finalized as
 // the connection closes: a statement still alive would make Qt's close fail and leave the
-// connection open. Both are never destroyed: a process that ends with a connection still open
-// has it closed by Qt's own teardown, after the static objects here would be gone.
-QMutex &registryMutex()
-{
-    static auto *mutex = new QMutex;
-    return *mutex;
-}
+// connection open. A process that ends with a connection still open has it closed by Qt's own
+// teardown, which may come after the registry is gone: the close then has nothing to do.
+bool registryGone = false;
 
-QHash<sqlite3 *, std::weak_ptr<SessionState>> &registry()
+struct Registry
 {
-    static auto *states = new QHash<sqlite3 *, std::weak_ptr<SessionState>>;
-    return *states;
+    QMutex mutex;
+    QHash<sqlite3 *, std::weak_ptr<SessionState>> states;
+    ~Registry() { registryGone = true; }
+};
+
+Registry &registry()
+{
+    static Registry r;
+    return r;
 }
 
 int onClose(unsigned event, void *, void *handle, void *)
 {
     if (event != SQLITE_TRACE_CLOSE)
         return 0;
+    if (registryGone)
+        return 0;
     StatePtr state;
     {
-        QMutexLocker lock(&registryMutex());
-        state = registry().take(static_cast<sqlite3 *>(handle)).lock();
+        QMutexLocker lock(&registry().mutex);
+        state = registry().states.take(static_cast<sqlite3 *>(handle)).lock();
     }
     if (state)
         state->finalizeStatements();
@@ -371,8 +376,8 @@ void registerRoutines(sqlite3 *handle, const QByteArray &userName)
     auto state = std::make_shared<SessionState>();
     state->user = userName;
     {
-        QMutexLocker lock(&registryMutex());
-        registry().insert(handle, state);
+        QMutexLocker lock(&registry().mutex);
+        registry().states.insert(handle, state);
     }
     sqlite3_trace_v2(handle, SQLITE_TRACE_CLOSE, onClose, nullptr);
     for (const Routine &routine : routines) {
