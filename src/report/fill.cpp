@@ -2,6 +2,8 @@
 
 #include "report/layoutwalk_p.h"
 
+#include <functional>
+
 namespace kolva::report {
 
 namespace {

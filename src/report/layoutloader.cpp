@@ -5,10 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
 #include <QXmlStreamReader>
 
-#include <functional>
 
 namespace kolva::report {
 
