@@ -1,12 +1,12 @@
 #include "report/layoutloader.h"
 
+#include "report/layoutwalk_p.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
 #include <QXmlStreamReader>
 
-#include <functional>
 
 namespace kolva::report {
 
@@ -577,58 +577,55 @@ private:
     // calc resets of a group of the same report, and no placement that goes round in a circle.
     void resolveReferences(const ReportDef &def)
     {
-        QSet<QString> groups;
-        for (const auto &g : def.groups)
-            groups.insert(g->name);
-        auto checkBand = [&](const Band *band) {
-            if (!band)
-                return;
+        struct Names : LayoutVisitor {
             QHash<QString, const Element *> byName;
-            std::function<void(const std::vector<std::unique_ptr<Element>> &)> collect =
-                [&](const std::vector<std::unique_ptr<Element>> &list) {
-                    for (const auto &e : list) {
-                        if (!e->name.isEmpty())
-                            byName.insert(e->name, e.get());
-                        collect(e->children);
-                    }
-                };
-            collect(band->elements);
-            std::function<void(const std::vector<std::unique_ptr<Element>> &)> check =
-                [&](const std::vector<std::unique_ptr<Element>> &list) {
-                    for (const auto &e : list) {
-                        if (!e->below.isEmpty()) {
-                            if (!byName.contains(e->below))
-                                fail(QStringLiteral("below"),
-                                     QStringLiteral("\"%1\" não está na mesma banda").arg(e->below), e->sourceLine);
-                            const Element *walk = byName.value(e->below);
-                            int steps = 0;
-                            while (walk && !walk->below.isEmpty()) {
-                                if (walk == e.get() || ++steps > byName.size())
-                                    fail(QStringLiteral("below"), QStringLiteral("posição circular"), e->sourceLine);
-                                walk = byName.value(walk->below);
-                            }
-                            if (walk == e.get())
-                                fail(QStringLiteral("below"), QStringLiteral("posição circular"), e->sourceLine);
-                        }
-                        if (e->kind == ElementKind::Calc && !e->resetGroup.isEmpty()
-                            && !groups.contains(e->resetGroup))
-                            fail(QStringLiteral("reset"),
-                                 QStringLiteral("grupo \"%1\" desconhecido neste relatório").arg(e->resetGroup),
-                                 e->sourceLine);
-                        check(e->children);
-                        if (e->child)
-                            resolveReferences(*e->child);
-                    }
-                };
-            check(band->elements);
+            void element(Element &e, const LayoutPlace &) override
+            {
+                if (!e.name.isEmpty())
+                    byName.insert(e.name, &e);
+            }
+            bool entersSubreport(const Element &) override { return false; }
         };
-        for (BandKind k : {BandKind::Title, BandKind::PageHeader, BandKind::ColumnHeader, BandKind::Detail,
-                           BandKind::ColumnFooter, BandKind::Summary, BandKind::PageFooter})
-            checkBand(def.band(k));
-        for (const auto &g : def.groups) {
-            checkBand(g->header.get());
-            checkBand(g->footer.get());
-        }
+        struct Check : LayoutVisitor {
+            Parser &parser;
+            QHash<const Band *, QHash<QString, const Element *>> names; // per band: "below" stays in it
+            explicit Check(Parser &p) : parser(p) {}
+            void band(Band &b, const LayoutPlace &place) override
+            {
+                Names collect;
+                walkBand(b, place, collect);
+                names.insert(&b, std::move(collect.byName));
+            }
+            void element(Element &el, const LayoutPlace &place) override
+            {
+                const Element *e = &el;
+                const QHash<QString, const Element *> &byName = names[place.band];
+                if (!e->below.isEmpty()) {
+                    if (!byName.contains(e->below))
+                        parser.fail(QStringLiteral("below"),
+                                    QStringLiteral("\"%1\" não está na mesma banda").arg(e->below), e->sourceLine);
+                    const Element *walk = byName.value(e->below);
+                    int steps = 0;
+                    while (walk && !walk->below.isEmpty()) {
+                        if (walk == e || ++steps > byName.size())
+                            parser.fail(QStringLiteral("below"), QStringLiteral("posição circular"), e->sourceLine);
+                        walk = byName.value(walk->below);
+                    }
+                    if (walk == e)
+                        parser.fail(QStringLiteral("below"), QStringLiteral("posição circular"), e->sourceLine);
+                }
+                if (e->kind == ElementKind::Calc && !e->resetGroup.isEmpty()) {
+                    bool known = false;
+                    for (const auto &g : place.report->groups)
+                        known = known || g->name == e->resetGroup;
+                    if (!known)
+                        parser.fail(QStringLiteral("reset"),
+                                    QStringLiteral("grupo \"%1\" desconhecido neste relatório").arg(e->resetGroup),
+                                    e->sourceLine);
+                }
+            }
+        } check(*this);
+        walkLayout(def, check);
     }
 
     QXmlStreamReader m_xml;

@@ -2,6 +2,7 @@
 
 #include "report/fill_p.h"
 #include "report/layoutloader.h"
+#include "report/layoutwalk_p.h"
 
 #include <QFileInfo>
 
@@ -29,36 +30,26 @@ std::unique_ptr<Report> Report::fromFile(const QString &fileName, QObject *paren
 
 void Report::index()
 {
-    std::function<void(ReportDef &)> walkDef;
-    std::function<void(std::vector<std::unique_ptr<Element>> &)> walkElements =
-        [&](std::vector<std::unique_ptr<Element>> &list) {
-            for (auto &e : list) {
-                if (!e->name.isEmpty())
-                    m_elements.insert(e->name, e.get());
-                walkElements(e->children);
-                if (e->child)
-                    walkDef(*e->child);
-            }
-        };
-    auto walkBand = [&](Band *band) {
-        if (!band)
-            return;
-        if (!band->name.isEmpty())
-            m_bands.insert(band->name, band);
-        walkElements(band->elements);
-    };
-    walkDef = [&](ReportDef &def) {
-        for (BandKind k : {BandKind::Title, BandKind::PageHeader, BandKind::ColumnHeader, BandKind::Detail,
-                           BandKind::ColumnFooter, BandKind::Summary, BandKind::PageFooter})
-            walkBand(def.band(k));
-        for (auto &g : def.groups) {
-            if (!g->name.isEmpty())
-                m_groups.insert(g->name, g.get());
-            walkBand(g->header.get());
-            walkBand(g->footer.get());
+    struct Index : LayoutVisitor {
+        Report &r;
+        explicit Index(Report &report) : r(report) {}
+        void group(Group &g) override
+        {
+            if (!g.name.isEmpty())
+                r.m_groups.insert(g.name, &g);
         }
-    };
-    walkDef(*m_def);
+        void band(Band &b, const LayoutPlace &) override
+        {
+            if (!b.name.isEmpty())
+                r.m_bands.insert(b.name, &b);
+        }
+        void element(Element &e, const LayoutPlace &) override
+        {
+            if (!e.name.isEmpty())
+                r.m_elements.insert(e.name, &e);
+        }
+    } index(*this);
+    walkLayout(*m_def, index);
 }
 
 Element *Report::findElement(const QString &name) const
@@ -112,37 +103,20 @@ void Report::setHandler(const QString &name, Handler handler)
 
 QStringList Report::unboundHandlers() const
 {
-    QStringList names;
-    auto check = [&](const QString &name) {
-        if (!name.isEmpty() && !m_handlers.contains(name) && !names.contains(name))
-            names << name;
-    };
-    std::function<void(const ReportDef &)> walk = [&](const ReportDef &def) {
-        check(def.beforePrint);
-        auto band = [&](const Band *b) {
-            if (!b)
-                return;
-            check(b->beforePrint);
-            std::function<void(const std::vector<std::unique_ptr<Element>> &)> elements =
-                [&](const std::vector<std::unique_ptr<Element>> &list) {
-                    for (const auto &e : list) {
-                        elements(e->children);
-                        if (e->child)
-                            walk(*e->child);
-                    }
-                };
-            elements(b->elements);
-        };
-        for (BandKind k : {BandKind::Title, BandKind::PageHeader, BandKind::ColumnHeader, BandKind::Detail,
-                           BandKind::ColumnFooter, BandKind::Summary, BandKind::PageFooter})
-            band(def.band(k));
-        for (const auto &g : def.groups) {
-            band(g->header.get());
-            band(g->footer.get());
+    struct Unbound : LayoutVisitor {
+        const Report &r;
+        QStringList names;
+        explicit Unbound(const Report &report) : r(report) {}
+        void check(const QString &name)
+        {
+            if (!name.isEmpty() && !r.m_handlers.contains(name) && !names.contains(name))
+                names << name;
         }
-    };
-    walk(*m_def);
-    return names;
+        void report(const ReportDef &def) override { check(def.beforePrint); }
+        void band(Band &b, const LayoutPlace &) override { check(b.beforePrint); }
+    } unbound(*this);
+    walkLayout(*m_def, unbound);
+    return unbound.names;
 }
 
 std::shared_ptr<Document> Report::createDocument() const
