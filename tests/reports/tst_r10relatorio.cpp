@@ -627,12 +627,12 @@ void tst_R10Relatorio::resumoDesclassificacoes()
     QCOMPARE(caixas.size(), celulas.size());
     QStringList anomalias;
     for (size_t i = 0; i < caixas.size(); ++i) {
-        QString codigos;
+        QString daCelula;
         for (const Item &c : codigosDaLinha)
             if (c.page == caixas[i].page && std::abs(c.item->y - celulas[i].item->y) < 0.01)
-                codigos = c.text;
-        anomalias << codigos;
-        const bool vermelha = !codigos.trimmed().isEmpty();
+                daCelula = c.text;
+        anomalias << daCelula;
+        const bool vermelha = !daCelula.trimmed().isEmpty();
         const auto &caixa = doc->style(caixas[i].item->style);
         const auto &texto = doc->style(celulas[i].item->style);
         QVERIFY(caixa.hasBrush);
@@ -689,10 +689,10 @@ void tst_R10Relatorio::legendaPelaMaturacao()
 void tst_R10Relatorio::plantaDeAmostra()
 {
     Sessao sessao(u"sqlite"_s);
-    ParametrosR10 p;
-    p.linha = 1;
-    p.data = dataAmostra;
-    auto corrida = execucao(p);
+    ParametrosR10 parametros;
+    parametros.linha = 1;
+    parametros.data = dataAmostra;
+    auto corrida = execucao(parametros);
     const auto doc = corrida->geraDocumento();
     const QString pdf = QDir(pastaSaida()).filePath(u"r10-amostra.pdf"_s);
     corrida->geraPdf(pdf);
@@ -794,10 +794,10 @@ void tst_R10Relatorio::dataDeEmissao()
     QFETCH(double, linha);
     QFETCH(bool, impressa);
     Sessao sessao(u"sqlite"_s);
-    ParametrosR10 p;
-    p.linha = linha;
-    p.data = dataAmostra;
-    auto corrida = execucao(p);
+    ParametrosR10 parametros;
+    parametros.linha = linha;
+    parametros.data = dataAmostra;
+    auto corrida = execucao(parametros);
     const auto doc = corrida->geraDocumento();
     QVERIFY(doc->pageCount() > 1);
     const QString hoje = QDate::currentDate().toString(u"dd/MM/yyyy"_s);
