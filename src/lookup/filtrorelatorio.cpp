@@ -488,8 +488,8 @@ QVariant TFiltroRelatorio::empresaDaLinha() const
 
 QDate TFiltroRelatorio::dataAbate() const
 {
-    const QDate data = cxDateEditDataAbate->date();
-    return data > dataVazia ? data : QDate();
+    const QDate escolhida = cxDateEditDataAbate->date();
+    return escolhida > dataVazia ? escolhida : QDate();
 }
 
 const session::ClientDataSet &TFiltroRelatorio::cds_LinhaProducao() const

@@ -2,16 +2,16 @@
 // timer, the windows still alive after a test, and screenshots for a person to look at.
 #pragma once
 
+#include <janelas.h>
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
-#include <QAbstractButton>
-#include <QElapsedTimer>
 
 #include <functional>
 
@@ -39,22 +39,14 @@ inline void type(const QString &text)
 inline void whenModal(std::function<void(QWidget *)> act, const char *className = nullptr,
                       int timeoutMs = 10000)
 {
-    auto *timer = new QTimer;
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, started, timeoutMs, className] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible() && (!className || modal->inherits(className))) {
-            timer->stop();
-            timer->deleteLater();
+    kolva::test::Modal::avulso(
+        [act, className](QWidget *modal) {
+            if (className && !modal->inherits(className))
+                return false;
             act(modal);
-        } else if (started->elapsed() > timeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
+            return true;
+        },
+        timeoutMs);
 }
 
 // The text of a message box, and a click on its OK button.

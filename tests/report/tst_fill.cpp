@@ -303,10 +303,10 @@ void tst_Fill::subreportKeptOnOnePage()
     MemoryPipeline rows;
     report->setHandler(QStringLiteral("cabCamaraBeforePrint"), [&] {
         const QString chamber = chambers.value(QStringLiteral("CAMARA")).toString();
-        std::vector<QVariantList> list;
+        std::vector<QVariantList> itemRows;
         for (int i = 1; i <= (chamber == QLatin1String("C1") ? 3 : items); ++i)
-            list.push_back({QStringLiteral("%1-%2").arg(chamber).arg(i)});
-        rows.setData({QStringLiteral("ITEM")}, std::move(list));
+            itemRows.push_back({QStringLiteral("%1-%2").arg(chamber).arg(i)});
+        rows.setData({QStringLiteral("ITEM")}, std::move(itemRows));
     });
     report->setHandler(QStringLiteral("detalheItemBeforePrint"), [] {});
     report->setPipeline(QStringLiteral("camaras"), &chambers);

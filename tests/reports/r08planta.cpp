@@ -196,58 +196,9 @@ void preenche(QSqlDatabase &db)
             {4, 801, 81, dia, u"2026-03-15 07:00:00"_s, u"2026-03-15 17:15:00"_s, 0}});
 }
 
-struct Planta
+QString servidorDaPlanta(const QString &engine, const QString &nome)
 {
-    QString servidor;
-};
-
-QHash<QString, Planta> &plantas()
-{
-    static QHash<QString, Planta> p;
-    return p;
-}
-
-QString pastaSqlite(const QString &nome)
-{
-    static QTemporaryDir raiz;
-    return raiz.filePath(nome);
-}
-
-const Planta &planta(const QString &engine, const QString &nome)
-{
-    const QString chave = engine + u'/' + nome;
-    auto it = plantas().find(chave);
-    if (it != plantas().end())
-        return *it;
-    Planta p;
-    if (engine == u"sqlite"_s) {
-        const QString pasta = pastaSqlite(nome);
-        embedded::createPlant(pasta);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"r08_carga"_s);
-            db.setDatabaseName(u":memory:"_s);
-            if (!db.open())
-                qFatal("SQLite");
-            embedded::prepareSession(db, pasta, u"KOLVA"_s);
-            preenche(db);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(u"r08_carga"_s);
-        p.servidor = u"sqlite:"_s + pasta;
-    } else {
-        const QString erro = embedded::teste::recreatePgDatabase(nome);
-        if (!erro.isEmpty())
-            qFatal("%s", qPrintable(erro));
-        {
-            QSqlDatabase db = embedded::teste::pgSuperuser(u"r08_carga"_s, nome);
-            preenche(db);
-            db.close();
-        }
-        embedded::teste::closeConnection(u"r08_carga"_s);
-        const auto *env = embedded::teste::pgEnv();
-        p.servidor = u"postgresql://%1:%2/%3"_s.arg(env->host).arg(env->port).arg(nome);
-    }
-    return *plantas().insert(chave, p);
+    return embedded::teste::plantaPropria(engine, nome, preenche);
 }
 
 } // namespace
@@ -259,73 +210,18 @@ QDate dataCasos()
 
 QString textoConexao(const QString &engine, const QString &nome, int empresa)
 {
-    return u"SERVER NAME=%1\r\nUSER NAME=%2\r\nPASSWORD=%3\r\nDEFAULT COMPANY=%4\r\n"_s.arg(
-        planta(engine, nome).servidor, test::appUser(engine), test::appPassword(engine))
-        .arg(empresa);
+    return test::textoConexao(servidorDaPlanta(engine, nome), engine, empresa);
 }
 
 QSqlDatabase administrador(const QString &engine, const QString &nome)
 {
-    const QString conexao = u"r08_admin_"_s + engine + u'_' + nome;
-    if (QSqlDatabase::contains(conexao))
-        return QSqlDatabase::database(conexao);
-    const Planta &p = planta(engine, nome);
-    if (engine == u"sqlite"_s) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, conexao);
-        db.setDatabaseName(u":memory:"_s);
-        if (!db.open())
-            qFatal("SQLite");
-        embedded::prepareSession(db, p.servidor.mid(7), u"KOLVA"_s);
-        return db;
-    }
-    return embedded::teste::pgSuperuser(conexao, nome);
+    servidorDaPlanta(engine, nome);
+    return embedded::teste::administradorDaPlanta(engine, nome);
 }
 
 Sessao::Sessao(const QString &engine, const QString &nome, int empresa)
+    : SessaoTeste(session::ParameterText(textoConexao(engine, nome, empresa)))
 {
-    abre(textoConexao(engine, nome, empresa));
-}
-
-Sessao::Sessao(const QString &engine, int empresa)
-{
-    abre(test::connectionText(engine, u"DEFAULT COMPANY=%1"_s.arg(empresa)));
-}
-
-void Sessao::abre(const QString &texto)
-{
-    static int contador = 0;
-    m_sessao = std::make_unique<session::TGlobal_Library>(nullptr, u"r08_sessao_%1"_s.arg(++contador));
-    m_sessao->setConnectionText(session::ParameterText(texto));
-    m_sessao->open();
-    session::Global_Library = m_sessao.get();
-}
-
-Sessao::~Sessao()
-{
-    if (session::Global_Library == m_sessao.get())
-        session::Global_Library = nullptr;
-}
-
-QStringList textosDaChave(int chave)
-{
-    QSqlQuery q = session::Global_Library->execute(
-        u"SELECT CARACTER FROM KOLVA.CLAUSULA_IN WHERE CHAVE = :CHAVE"_s, {{u"CHAVE"_s, chave}});
-    QStringList valores;
-    while (q.next())
-        valores.append(q.value(0).toString());
-    valores.sort();
-    return valores;
-}
-
-QList<int> numerosDaChave(int chave)
-{
-    QSqlQuery q = session::Global_Library->execute(
-        u"SELECT NUMERO FROM KOLVA.CLAUSULA_IN WHERE CHAVE = :CHAVE"_s, {{u"CHAVE"_s, chave}});
-    QList<int> valores;
-    while (q.next())
-        valores.append(q.value(0).toInt());
-    std::sort(valores.begin(), valores.end());
-    return valores;
 }
 
 std::vector<Item> itensDe(const report::Document &doc, const QString &elemento)

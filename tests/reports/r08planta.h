@@ -31,7 +31,7 @@
 // and DST1.
 #pragma once
 
-#include <globallibrary.h>
+#include <sessao.h>
 #include <report/pagemodel.h>
 
 #include <QDate>
@@ -52,24 +52,18 @@ QString textoConexao(const QString &engine, const QString &nome, int empresa);
 QSqlDatabase administrador(const QString &engine, const QString &nome);
 
 // A session logged in as the application user; while it lives it is Global_Library.
-class Sessao
+class Sessao : public test::SessaoTeste
 {
 public:
     // On the cases plant.
     Sessao(const QString &engine, const QString &nome, int empresa);
     // On the engine's sample plant.
-    Sessao(const QString &engine, int empresa);
-    ~Sessao();
-    session::TGlobal_Library *operator->() const { return m_sessao.get(); }
-
-private:
-    void abre(const QString &texto);
-    std::unique_ptr<session::TGlobal_Library> m_sessao;
+    using SessaoTeste::SessaoTeste;
 };
 
 // IN-list values of a key in the current session, sorted.
-QStringList textosDaChave(int chave);
-QList<int> numerosDaChave(int chave);
+using test::numerosDaChave;
+using test::textosDaChave;
 
 // Reading the pages: the items a layout element made, in drawing order.
 struct Item

@@ -29,6 +29,11 @@
 #include <routines.h>
 #include <statements.h>
 
+#include <falhas.h>
+#include <janelas.h>
+#include <sessao.h>
+#include <servidorpg.h>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -46,7 +51,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QTimer>
 #include <QToolButton>
 
 #include <sys/resource.h>
@@ -61,100 +65,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString pgBin = u"/usr/lib/postgresql/15/bin/"_s;
 const QDate dataAmostra(2026, 11, 10);
 const QDateTime impressao(QDate(2026, 11, 11), QTime(9, 30));
 constexpr double empresaPadrao = 2;
 constexpr double empresaEscolhida = 1;
 
-// pg_ctl and the server refuse to run as root: they run as postgres then, as scripts/pg does.
-int comoServidor(QStringList comando)
-{
-    if (::getuid() == 0)
-        comando = QStringList{u"runuser"_s, u"-u"_s, u"postgres"_s, u"--"_s} + comando;
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    p.start(comando.first(), comando.mid(1));
-    if (!p.waitForFinished(60000))
-        return -1;
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
+using test::injeta;
+using test::Modal;
+using test::Sabotador;
+using test::Servidor;
 
-// The throwaway cluster: made by scripts/pg in a directory of this process, filled with the
-// sample plant.
-struct Servidor
-{
-    QString pasta = u"/tmp/kolva-falhas-%1"_s.arg(QCoreApplication::applicationPid());
-    QString porta;
-    QString senha;
-    QString erro;
-
-    QString dados() const { return pasta + u"/data"_s; }
-    QString endereco() const { return u"postgresql://127.0.0.1:%1/kolva"_s.arg(porta); }
-
-    bool inicia()
-    {
-        QProcess pg;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"KOLVA_PG_DIR"_s, pasta);
-        pg.setProcessEnvironment(env);
-        pg.start(QStringLiteral(KOLVA_SOURCE_DIR) + u"/scripts/pg"_s, {u"start"_s});
-        if (!pg.waitForFinished(120000) || pg.exitCode() != 0) {
-            erro = QString::fromUtf8(pg.readAllStandardError());
-            return false;
-        }
-        QFile env_(pasta + u"/env"_s);
-        if (!env_.open(QIODevice::ReadOnly))
-            return false;
-        for (const QString &linha : QString::fromUtf8(env_.readAll()).split(u'\n'))
-            if (linha.startsWith(u"export KOLVA_PG_PORT="_s))
-                porta = linha.mid(21).trimmed();
-        QFile arquivoSenha(pasta + u"/app-password"_s);
-        if (!arquivoSenha.open(QIODevice::ReadOnly))
-            return false;
-        senha = QString::fromUtf8(arquivoSenha.readAll()).trimmed();
-        return !porta.isEmpty();
-    }
-    void para(const QString &modo = u"fast"_s)
-    {
-        comoServidor({pgBin + u"pg_ctl"_s, u"stop"_s, u"-D"_s, dados(), u"-m"_s, modo, u"-w"_s});
-    }
-    void religa()
-    {
-        comoServidor({pgBin + u"pg_ctl"_s, u"start"_s, u"-D"_s, dados(), u"-w"_s, u"-t"_s, u"30"_s,
-                      u"-l"_s, pasta + u"/server.log"_s, u"-o"_s, u"-p "_s + porta});
-    }
-    bool rodando() const
-    {
-        return comoServidor({pgBin + u"pg_ctl"_s, u"status"_s, u"-D"_s, dados()}) == 0;
-    }
-    void remove()
-    {
-        QProcess pg;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"KOLVA_PG_DIR"_s, pasta);
-        pg.setProcessEnvironment(env);
-        pg.start(QStringLiteral(KOLVA_SOURCE_DIR) + u"/scripts/pg"_s, {u"stop"_s});
-        pg.waitForFinished(60000);
-    }
-
-    // A superuser connection of the calling thread (each thread its own name).
-    QSqlDatabase conexao(const QString &nome) const
-    {
-        QSqlDatabase db = QSqlDatabase::contains(nome) ? QSqlDatabase::database(nome, false)
-                                                       : QSqlDatabase::addDatabase(u"QPSQL"_s, nome);
-        db.close();
-        db.setHostName(u"127.0.0.1"_s);
-        db.setPort(porta.toInt());
-        db.setDatabaseName(u"kolva"_s);
-        db.setUserName(u"postgres"_s);
-        if (!db.open())
-            qWarning("superuser connection: %s", qPrintable(db.lastError().text()));
-        return db;
-    }
-};
-
+// The throwaway cluster of this program, filled with the sample plant.
 Servidor &servidor()
 {
     static Servidor s;
@@ -180,81 +101,38 @@ QVariant admin(const QString &sql, const QVariantList &valores = {})
     return q.next() ? q.value(0) : QVariant();
 }
 
-// Ends the session's server process (the library's connection names itself kolva-relatorios),
-// waiting until it is gone.
-const QString encerraSessoes =
-    u"SELECT COUNT(pg_terminate_backend(pid, 5000)) FROM pg_stat_activity WHERE application_name = 'kolva-relatorios'"_s;
-
-// The set-up steps the server process `pid` ran last, in order, as its log shows them: the
-// role, the national-language settings, then each company selected ("empresa 2").
-QStringList passosDaMontagem(int pid)
-{
-    QFile log(servidor().pasta + u"/server.log"_s);
-    if (!log.open(QIODevice::ReadOnly))
-        return {u"sem log"_s};
-    const QString processo = u"[%1] LOG:  statement: "_s.arg(pid);
-    QStringList passos;
-    QHash<QString, QString> preparados;
-    for (const QString &linha : QString::fromUtf8(log.readAll()).split(u'\n')) {
-        const qsizetype em = linha.indexOf(processo);
-        if (em < 0)
-            continue;
-        const QString comando = linha.mid(em + processo.size());
-        if (comando.startsWith(u"SET ROLE"_s)) {
-            passos = {u"papel"_s}; // a new session's set-up starts here
-        } else if (comando.contains(u"set_nls_parameters"_s, Qt::CaseInsensitive)) {
-            passos << u"nls"_s;
-        } else if (comando.startsWith(u"PREPARE "_s)) {
-            preparados.insert(comando.section(u' ', 1, 1), comando);
-        } else if (comando.startsWith(u"EXECUTE "_s)) {
-            const QString nome = comando.section(u' ', 1, 1);
-            if (preparados.value(nome).contains(u"set_empresa"_s, Qt::CaseInsensitive))
-                passos << u"empresa "_s + comando.section(u'(', 1).chopped(1);
-        }
-    }
-    return passos;
-}
-
 // The session of the library, logged in with DEFAULT COMPANY 2 and then switched to company 1
 // by SetEmpresa: a recovered session must come back to 1.
-class Sessao
+class Sessao : public test::SessaoTeste
 {
 public:
     Sessao()
-        : m_sessao(std::make_unique<session::TGlobal_Library>(nullptr, u"falhas"_s))
+        : SessaoTeste(session::ParameterText(
+              u"SERVER NAME=%1\r\nUSER NAME=kolva_app\r\nPASSWORD=%2\r\nDEFAULT COMPANY=%3\r\n"_s.arg(
+                  servidor().endereco(), servidor().senha).arg(empresaPadrao)))
     {
-        m_sessao->setConnectionText(session::ParameterText(
-            u"SERVER NAME=%1\r\nUSER NAME=kolva_app\r\nPASSWORD=%2\r\nDEFAULT COMPANY=%3\r\n"_s.arg(
-                servidor().endereco(), servidor().senha).arg(empresaPadrao)));
-        m_sessao->open();
-        m_sessao->SetEmpresa(empresaEscolhida);
-        session::Global_Library = m_sessao.get();
+        (*this)->SetEmpresa(empresaEscolhida);
     }
-    ~Sessao() { session::Global_Library = nullptr; }
-    session::TGlobal_Library *operator->() const { return m_sessao.get(); }
 
     // Role, national-language settings and company of the session as the server sees them, and
     // the set-up steps in the order its log shows.
     QString montagem() const
     {
-        QSqlQuery q = m_sessao->execute(
+        QSqlQuery q = (*this)->execute(
             u"SELECT current_user, current_setting('DateStyle'), "
             u"CASE WHEN current_setting('kolva.sessao', true) <> '' THEN 'sessao' ELSE 'sem sessao' END "
             u"FROM DUAL"_s);
         QString texto;
         if (q.next())
             texto = u"%1 | %2 | %3"_s.arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
-        QSqlQuery e = m_sessao->execute(session::statements::empresaDaSessao().text);
+        QSqlQuery e = (*this)->execute(session::statements::empresaDaSessao().text);
         if (e.next())
             texto += u" | empresa %1"_s.arg(e.value(0).toDouble());
-        QSqlQuery pid = m_sessao->execute(u"SELECT pg_backend_pid() FROM DUAL"_s);
+        QSqlQuery pid = (*this)->execute(u"SELECT pg_backend_pid() FROM DUAL"_s);
         if (pid.next())
-            texto += u" | "_s + passosDaMontagem(pid.value(0).toInt()).join(u", "_s);
+            texto += u" | "_s + test::passosDaMontagem(servidor(), pid.value(0).toInt()).join(u", "_s);
         return texto;
     }
-
-private:
-    std::unique_ptr<session::TGlobal_Library> m_sessao;
 };
 
 const QString montagemCompleta =
@@ -375,145 +253,30 @@ struct Visto
 Visto clica(QToolButton *botao)
 {
     Visto visto;
-    QTimer vigia;
     QElapsedTimer tempo;
     tempo.start();
-    vigia.setInterval(20);
-    QObject::connect(&vigia, &QTimer::timeout, [&] {
-        QWidget *janela = QApplication::activeModalWidget();
-        if (!janela || !janela->isVisible())
-            return;
-        if (auto *caixa = qobject_cast<QMessageBox *>(janela)) {
-            visto.mensagens << caixa->text();
-            caixa->accept();
-            return;
-        }
-        if (auto *dialogo = qobject_cast<QPrintDialog *>(janela)) {
-            dialogo->accept(); // the report's own file, as a PDF
-            return;
-        }
-        if (auto *previa = qobject_cast<forms::TCF_Preview7 *>(janela)) {
-            const bool terminou = previa->executed() || !visto.mensagens.isEmpty() || tempo.elapsed() > 30000;
-            if (previa->ppViewer1->isProducing() || !terminou)
-                return;
-            visto.previa = true;
-            visto.paginas = conteudo(previa->ppViewer1->document().get());
-            previa->close();
-            return;
-        }
-        if (tempo.elapsed() > 30000)
-            janela->close();
-    });
-    vigia.start();
+    Modal vigia(
+        [&](QWidget *janela) {
+            if (auto *caixa = qobject_cast<QMessageBox *>(janela)) {
+                visto.mensagens << caixa->text();
+                caixa->accept();
+            } else if (auto *dialogo = qobject_cast<QPrintDialog *>(janela)) {
+                dialogo->accept(); // the report's own file, as a PDF
+            } else if (auto *previa = qobject_cast<forms::TCF_Preview7 *>(janela)) {
+                const bool terminou = previa->executed() || !visto.mensagens.isEmpty() || tempo.elapsed() > 30000;
+                if (!previa->ppViewer1->isProducing() && terminou) {
+                    visto.previa = true;
+                    visto.paginas = conteudo(previa->ppViewer1->document().get());
+                    previa->close();
+                }
+            } else if (tempo.elapsed() > 30000) {
+                janela->close();
+            }
+            return false; // every window until the command returns
+        },
+        0);
     botao->click();
     return visto;
-}
-
-// Runs `acao` once, from the event loop, when `janela` is the active modal window: a modal
-// window's own loop runs then, so its commands act as they do for a user.
-class QuandoAberta
-{
-public:
-    QuandoAberta(QWidget *janela, std::function<void()> acao)
-    {
-        m_relogio.setInterval(20);
-        QObject::connect(&m_relogio, &QTimer::timeout, [this, janela, acao] {
-            if (!janela->isVisible() || QApplication::activeModalWidget() != janela)
-                return;
-            m_relogio.stop();
-            acao();
-        });
-        m_relogio.start();
-    }
-
-private:
-    QTimer m_relogio;
-};
-
-// Holds a table locked from a thread of its own, so that the next statement reading it waits
-// in the server; once a statement of the library waits there, strikes the fault and lets go.
-class Sabotador
-{
-public:
-    Sabotador(const QString &tabela, std::function<void(QSqlDatabase &)> falha)
-        : m_tabela(tabela)
-        , m_falha(std::move(falha))
-    {
-    }
-    ~Sabotador() { termina(); }
-
-    // Returns once the lock is held.
-    void arma()
-    {
-        m_fio = std::thread([this] { trabalha(); });
-        QElapsedTimer tempo;
-        tempo.start();
-        while (!m_armado && !m_fim && tempo.elapsed() < 20000)
-            QThread::msleep(10);
-    }
-    bool atuou()
-    {
-        termina();
-        return m_atuou;
-    }
-
-private:
-    void termina()
-    {
-        if (m_fio.joinable())
-            m_fio.join();
-    }
-    void trabalha()
-    {
-        const QString nome = u"falhas_sabotador"_s;
-        {
-            QSqlDatabase trava = servidor().conexao(nome);
-            QSqlQuery q(trava);
-            if (trava.transaction() && q.exec(u"LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE"_s.arg(m_tabela))) {
-                m_armado = true;
-                QElapsedTimer tempo;
-                tempo.start();
-                while (tempo.elapsed() < 20000) {
-                    QSqlQuery espera(trava);
-                    // Inside a transaction the server keeps the first view of its processes.
-                    espera.exec(u"SELECT pg_stat_clear_snapshot()"_s);
-                    // The library's statement waits for the lock: strike now.
-                    if (espera.exec(u"SELECT 1 FROM pg_stat_activity WHERE application_name = 'kolva-relatorios' "
-                                    u"AND wait_event_type = 'Lock'"_s) && espera.next()) {
-                        m_falha(trava);
-                        m_atuou = true;
-                        break;
-                    }
-                    QThread::msleep(20);
-                }
-                trava.rollback();
-            }
-            trava.close();
-        }
-        QSqlDatabase::removeDatabase(nome);
-        m_fim = true;
-    }
-
-    QString m_tabela;
-    std::function<void(QSqlDatabase &)> m_falha;
-    std::thread m_fio;
-    std::atomic<bool> m_armado = false;
-    std::atomic<bool> m_fim = false;
-    bool m_atuou = false;
-};
-
-// The fault of a row: "encerrada" ends the session's server process, "parada" stops the server.
-void injeta(const QString &falha, QSqlDatabase *conexao = nullptr)
-{
-    if (falha == u"parada"_s) {
-        // Under a held lock the stop is immediate: a fast stop may end the lock's holder first
-        // and let the waiting statement finish before its own process is ended.
-        servidor().para(conexao ? u"immediate"_s : u"fast"_s);
-        return;
-    }
-    QSqlQuery q(conexao ? *conexao : servidor().conexao(u"falhas_admin"_s));
-    if (!q.exec(encerraSessoes))
-        qWarning("%s", qPrintable(q.lastError().text()));
 }
 
 long picoMemoriaKb()
@@ -553,7 +316,7 @@ private:
 
 void tst_FalhasServidor::initTestCase()
 {
-    if (!QFile::exists(pgBin + u"pg_ctl"_s))
+    if (!QFile::exists(test::programaPg(u"pg_ctl"_s)))
         QSKIP("PostgreSQL 15 is not installed");
     QVERIFY2(servidor().inicia(), qPrintable(servidor().erro));
     {
@@ -638,12 +401,12 @@ void tst_FalhasServidor::relatorio()
 
     std::unique_ptr<Sabotador> sabotador;
     if (ponto == u"antes"_s) {
-        injeta(falha);
+        injeta(servidor(), falha);
     } else if (ponto == u"entre comandos"_s) {
-        formulario.falhaEntreComandos([falha] { injeta(falha); });
+        formulario.falhaEntreComandos([falha] { injeta(servidor(), falha); });
     } else {
-        sabotador = std::make_unique<Sabotador>(u"kolva_pec.registro_abate"_s,
-                                                [falha](QSqlDatabase &db) { injeta(falha, &db); });
+        sabotador = std::make_unique<Sabotador>(servidor(), u"kolva_pec.registro_abate"_s,
+                                                [falha](QSqlDatabase &db) { injeta(servidor(), falha, &db); });
         sabotador->arma();
     }
 
@@ -735,7 +498,7 @@ void tst_FalhasServidor::comando(const QString &relatorio, const QString &falha)
                          QString::fromUtf8(processo.readAllStandardError())};
     };
 
-    Sabotador sabotador(u"kolva_pec.registro_abate"_s, [falha](QSqlDatabase &db) { injeta(falha, &db); });
+    Sabotador sabotador(servidor(), u"kolva_pec.registro_abate"_s, [falha](QSqlDatabase &db) { injeta(servidor(), falha, &db); });
     sabotador.arma();
     const auto [saida, erro] = roda();
     QVERIFY(sabotador.atuou());
@@ -782,15 +545,14 @@ void tst_FalhasServidor::pesquisa()
 
     // Answers the message boxes that come while the lookup is open.
     QStringList mensagens;
-    QTimer caixas;
-    caixas.setInterval(20);
-    QObject::connect(&caixas, &QTimer::timeout, [&] {
-        if (auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+    const auto responde = [&](QWidget *janelaModal) {
+        if (auto *caixa = qobject_cast<QMessageBox *>(janelaModal)) {
             mensagens << caixa->text();
             caixa->accept();
         }
-    });
-    caixas.start();
+        return false;
+    };
+    Modal caixas(responde, 0);
 
     QStringList antes, depoisDaFalha, depois;
     bool abriu = false, abertaDepois = false;
@@ -800,10 +562,10 @@ void tst_FalhasServidor::pesquisa()
         antes = destinos();
         std::unique_ptr<Sabotador> sabotador;
         if (ponto == u"antes da pesquisa"_s) {
-            injeta(falha);
+            injeta(servidor(), falha);
         } else {
-            sabotador = std::make_unique<Sabotador>(u"kolva_pec.destino_abate"_s,
-                                                    [falha](QSqlDatabase &db) { injeta(falha, &db); });
+            sabotador = std::make_unique<Sabotador>(servidor(), u"kolva_pec.destino_abate"_s,
+                                                    [falha](QSqlDatabase &db) { injeta(servidor(), falha, &db); });
             sabotador->arma();
         }
         janela->Word_Search->setText(u"h"_s);
@@ -825,21 +587,16 @@ void tst_FalhasServidor::pesquisa()
     if (ponto == u"antes de abrir"_s) {
         // The list cannot be read: no window and no message, as for any statement refused
         // there; the user's next try opens it on a new session.
-        injeta(falha);
-        QTimer vigia; // closes a window that should not have opened, within this row only
-        vigia.setSingleShot(true);
-        QObject::connect(&vigia, &QTimer::timeout, [] {
-            if (QWidget *w = QApplication::activeModalWidget())
-                w->close();
-        });
-        vigia.start(5000);
+        injeta(servidor(), falha);
+        // Closes a window that should not have opened, within this row only.
+        const auto vigia = Modal::fechaApos(5000);
         QVERIFY(!janela->Open());
         QVERIFY(!janela->isVisible());
         QCOMPARE(mensagens, QStringList());
         if (falha == u"parada"_s)
             servidor().religa();
         prepara();
-        QuandoAberta quando(janela, [&] {
+        const auto quando = Modal::quandoAberta(janela, [&] {
             abriu = janela->isVisible();
             depois = destinos();
             janela->B_CancelaClick();
@@ -848,7 +605,7 @@ void tst_FalhasServidor::pesquisa()
         QVERIFY(abriu);
         QCOMPARE(depois, ativos);
     } else {
-        QuandoAberta quando(janela, naJanela);
+        const auto quando = Modal::quandoAberta(janela, naJanela);
         janela->Open();
         QVERIFY(abriu);
         QCOMPARE(antes, ativos);
@@ -894,28 +651,22 @@ void tst_FalhasServidor::pesquisaSimples()
     const QStringList ativos = {u"CHL"_s, u"CHN"_s, u"HAL"_s, u"LG"_s, u"MI"_s, u"UE"_s};
 
     QStringList mensagens;
-    QTimer caixas;
-    caixas.setInterval(20);
-    QObject::connect(&caixas, &QTimer::timeout, [&] {
-        if (auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            mensagens << caixa->text();
-            caixa->accept();
-        }
-    });
-    caixas.start();
-    QTimer vigia; // no window stays open past this row
-    vigia.setSingleShot(true);
-    QObject::connect(&vigia, &QTimer::timeout, [] {
-        if (QWidget *w = QApplication::activeModalWidget())
-            w->close();
-    });
-    vigia.start(20000);
+    // No window stays open past this row.
+    Modal caixas(
+        [&](QWidget *janelaModal) {
+            if (auto *caixa = qobject_cast<QMessageBox *>(janelaModal)) {
+                mensagens << caixa->text();
+                caixa->accept();
+            }
+            return false;
+        },
+        20000);
 
     QStringList antes, depoisDaFalha, depois;
     bool abertaDepois = false;
     QString erroAoAbrir;
     if (ponto == u"antes de abrir"_s) {
-        injeta(falha);
+        injeta(servidor(), falha);
         try {
             janela->Open(sql, 1, 2, 3, lookup::pgWordSearch, QString());
         } catch (const Erro &e) {
@@ -926,16 +677,16 @@ void tst_FalhasServidor::pesquisaSimples()
         if (falha == u"parada"_s)
             servidor().religa();
     }
-    QuandoAberta quando(janela, [&] {
+    const auto quando = Modal::quandoAberta(janela, [&] {
         {
             antes = siglas();
             if (ponto != u"antes de abrir"_s) {
                 std::unique_ptr<Sabotador> sabotador;
                 if (ponto == u"antes da pesquisa"_s) {
-                    injeta(falha);
+                    injeta(servidor(), falha);
                 } else {
-                    sabotador = std::make_unique<Sabotador>(u"kolva_pec.destino_abate"_s,
-                                                            [falha](QSqlDatabase &db) { injeta(falha, &db); });
+                    sabotador = std::make_unique<Sabotador>(servidor(), u"kolva_pec.destino_abate"_s,
+                                                            [falha](QSqlDatabase &db) { injeta(servidor(), falha, &db); });
                     sabotador->arma();
                 }
                 janela->Word_Search->setText(u"h"_s);

@@ -19,6 +19,7 @@
 #include <embedded.h>
 #include <generator.h>
 #include <plantateste.h>
+#include <sessao.h>
 #include <testdb.h>
 
 #include <QDir>
@@ -42,74 +43,25 @@ namespace {
 const QString nomePlantaR08 = u"kolva_paginas_r08"_s;
 const QString nomePlantaR10 = u"kolva_paginas_r10"_s;
 
-QTemporaryDir &pastaSqlite()
-{
-    static QTemporaryDir pasta;
-    return pasta;
-}
-
 // The sample plant with R10's small day beside it, in a database of this program's own.
 QString servidorR10(const QString &engine)
 {
-    static QHash<QString, QString> servidores;
-    if (servidores.contains(engine))
-        return servidores.value(engine);
-    auto carrega = [](QSqlDatabase &db) {
+    return embedded::teste::plantaPropria(engine, nomePlantaR10, [](QSqlDatabase &db) {
         embedded::generateSamplePlant(db);
         QSqlQuery consulta(db);
         const QString roteiro = embedded::teste::resourceText(u":/r10/r10_fixture.sql"_s);
         for (const QString &comando : embedded::teste::statements(roteiro))
             if (!consulta.exec(comando))
                 qFatal("%s: %s", qPrintable(comando), qPrintable(consulta.lastError().text()));
-    };
-    QString servidor;
-    if (engine == u"sqlite"_s) {
-        const QString pasta = pastaSqlite().filePath(u"r10"_s);
-        embedded::createPlant(pasta);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"paginas_carga"_s);
-            db.setDatabaseName(u":memory:"_s);
-            if (!db.open())
-                qFatal("SQLite");
-            embedded::prepareSession(db, pasta, u"KOLVA"_s);
-            carrega(db);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(u"paginas_carga"_s);
-        servidor = u"sqlite:"_s + pasta;
-    } else {
-        const QString erro = embedded::teste::recreatePgDatabase(nomePlantaR10);
-        if (!erro.isEmpty())
-            qFatal("%s", qPrintable(erro));
-        {
-            QSqlDatabase db = embedded::teste::pgSuperuser(u"paginas_carga"_s, nomePlantaR10);
-            carrega(db);
-            db.close();
-        }
-        embedded::teste::closeConnection(u"paginas_carga"_s);
-        const auto *env = embedded::teste::pgEnv();
-        servidor = u"postgresql://%1:%2/%3"_s.arg(env->host).arg(env->port).arg(nomePlantaR10);
-    }
-    servidores.insert(engine, servidor);
-    return servidor;
+    });
 }
 
-class SessaoR10
+struct SessaoR10 : test::SessaoTeste
 {
-public:
     explicit SessaoR10(const QString &engine)
-        : m_sessao(std::make_unique<session::TGlobal_Library>(nullptr, u"paginas_r10_"_s + engine))
+        : SessaoTeste(session::ParameterText(test::textoConexao(servidorR10(engine), engine, 1)))
     {
-        m_sessao->setConnectionText(session::ParameterText(
-            u"SERVER NAME=%1\r\nUSER NAME=%2\r\nPASSWORD=%3\r\nDEFAULT COMPANY=1\r\n"_s.arg(
-                servidorR10(engine), test::appUser(engine), test::appPassword(engine))));
-        m_sessao->open();
-        session::Global_Library = m_sessao.get();
     }
-    ~SessaoR10() { session::Global_Library = nullptr; }
-
-private:
-    std::unique_ptr<session::TGlobal_Library> m_sessao;
 };
 
 QString cor(QRgb c)

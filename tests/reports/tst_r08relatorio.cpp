@@ -17,6 +17,7 @@
 #include <routines.h>
 
 #include <kolva/kolva.h>
+#include <janelas.h>
 #include <testdb.h>
 
 #include <QBuffer>
@@ -121,51 +122,12 @@ void aplica(TF_RMapeamentoCamaraResfriamentoV6 &janela, const ParametrosR08 &p)
     janela.FiltroRelatorio->setValores(v);
 }
 
-// A named control of a window.
-template <typename T>
-T *controle(const QWidget &janela, const char *nome)
-{
-    T *c = janela.findChild<T *>(QLatin1StringView(nome));
-    if (!c)
-        qFatal("no control %s", nome);
-    return c;
-}
+using test::controle;
 
 bool perto(double a, double b)
 {
     return std::abs(a - b) < 0.01;
 }
-
-// Acts on the first active modal window of type T; closes whatever modal window is still open
-// after the limit, so that a test cannot hang.
-class Vigia
-{
-public:
-    template <typename T>
-    explicit Vigia(std::function<bool(T *)> acao, int limiteMs = 10000)
-    {
-        m_tempo.start();
-        m_relogio.setInterval(20);
-        QObject::connect(&m_relogio, &QTimer::timeout, [this, acao, limiteMs] {
-            if (auto *janela = qobject_cast<T *>(QApplication::activeModalWidget());
-                janela && janela->isVisible() && acao(janela)) {
-                m_executou = true;
-                m_relogio.stop();
-            } else if (m_tempo.elapsed() > limiteMs) {
-                m_relogio.stop();
-                if (QWidget *w = QApplication::activeModalWidget())
-                    w->close();
-            }
-        });
-        m_relogio.start();
-    }
-    bool executou() const { return m_executou; }
-
-private:
-    QTimer m_relogio;
-    QElapsedTimer m_tempo;
-    bool m_executou = false;
-};
 
 QByteArray logotipoBmp()
 {
@@ -621,7 +583,7 @@ void tst_R08Relatorio::visualiza()
     // The preview shows the produced report; closing it releases it.
     int paginas = 0;
     QPointer<forms::TCF_Preview7> previa;
-    Vigia vigia(std::function<bool(forms::TCF_Preview7 *)>([&](forms::TCF_Preview7 *p) {
+    test::Modal vigia(std::function<bool(forms::TCF_Preview7 *)>([&](forms::TCF_Preview7 *p) {
         if (!p->executed() || p->ppViewer1->isProducing())
             return false;
         previa = p;
@@ -650,7 +612,7 @@ void tst_R08Relatorio::nenhumMapeamento()
 
     QString texto;
     QMessageBox::Icon icone = QMessageBox::NoIcon;
-    Vigia vigia(std::function<bool(QMessageBox *)>([&](QMessageBox *caixa) {
+    test::Modal vigia(std::function<bool(QMessageBox *)>([&](QMessageBox *caixa) {
         texto = caixa->text();
         icone = caixa->icon();
         caixa->accept();
@@ -677,7 +639,7 @@ void tst_R08Relatorio::camaraQueNaoEhNumero()
     aplica(janela, p);
 
     QString texto;
-    Vigia vigia(std::function<bool(QMessageBox *)>([&](QMessageBox *caixa) {
+    test::Modal vigia(std::function<bool(QMessageBox *)>([&](QMessageBox *caixa) {
         texto = caixa->text();
         caixa->accept();
         return true;
@@ -707,7 +669,7 @@ void tst_R08Relatorio::imprime()
 
     // Straight to the printer, through the print dialog; the file output is the default.
     QString oferecido;
-    Vigia vigia(std::function<bool(QPrintDialog *)>([&](QPrintDialog *dialogo) {
+    test::Modal vigia(std::function<bool(QPrintDialog *)>([&](QPrintDialog *dialogo) {
         oferecido = dialogo->printer()->outputFileName();
         dialogo->accept();
         return true;
@@ -738,7 +700,7 @@ void tst_R08Relatorio::exportacao()
 
     // Modal: shown until closed, then destroyed.
     bool vista = false;
-    Vigia vigia(std::function<bool(TF_RMapeamentoCamaraResfriamentoV6 *)>([&](TF_RMapeamentoCamaraResfriamentoV6 *j) {
+    test::Modal vigia(std::function<bool(TF_RMapeamentoCamaraResfriamentoV6 *)>([&](TF_RMapeamentoCamaraResfriamentoV6 *j) {
         vista = j != janela.data();
         j->close();
         return true;

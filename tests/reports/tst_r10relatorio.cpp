@@ -20,7 +20,9 @@
 
 #include <embedded.h>
 #include <generator.h>
+#include <janelas.h>
 #include <plantateste.h>
+#include <sessao.h>
 #include <testdb.h>
 
 #include <QAbstractButton>
@@ -62,97 +64,35 @@ const QDate dataAmostra(2026, 11, 10);
 
 const QString nomePlanta = u"kolva_r10_casos"_s;
 
-QTemporaryDir &pastaSqlite()
-{
-    static QTemporaryDir pasta;
-    return pasta;
-}
-
-// The sample plant with R10's small day beside it (r10_fixture.sql), in a database of its own
-// on each engine: an embedded plant in a temporary folder, a scratch database on the throwaway
-// PostgreSQL server. The tests may change it without disturbing what other test programs read.
+// The sample plant with R10's small day beside it (r10_fixture.sql), in a plant of the tests'
+// own on each engine: the tests may change it without disturbing what other test programs read.
 QString servidorDaPlanta(const QString &engine)
 {
-    static QHash<QString, QString> servidores;
-    if (servidores.contains(engine))
-        return servidores.value(engine);
-    auto carrega = [](QSqlDatabase &db) {
+    return kolva::embedded::teste::plantaPropria(engine, nomePlanta, [](QSqlDatabase &db) {
         kolva::embedded::generateSamplePlant(db);
         QSqlQuery consulta(db);
         const QString roteiro = kolva::embedded::teste::resourceText(u":/r10/r10_fixture.sql"_s);
         for (const QString &comando : kolva::embedded::teste::statements(roteiro))
             if (!consulta.exec(comando))
                 qFatal("%s: %s", qPrintable(comando), qPrintable(consulta.lastError().text()));
-    };
-    QString servidor;
-    if (engine == u"sqlite"_s) {
-        const QString pasta = pastaSqlite().filePath(u"planta"_s);
-        kolva::embedded::createPlant(pasta);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"r10_carga"_s);
-            db.setDatabaseName(u":memory:"_s);
-            if (!db.open())
-                qFatal("SQLite");
-            kolva::embedded::prepareSession(db, pasta, u"KOLVA"_s);
-            carrega(db);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(u"r10_carga"_s);
-        servidor = u"sqlite:"_s + pasta;
-    } else {
-        const QString erro = kolva::embedded::teste::recreatePgDatabase(nomePlanta);
-        if (!erro.isEmpty())
-            qFatal("%s", qPrintable(erro));
-        {
-            QSqlDatabase db = kolva::embedded::teste::pgSuperuser(u"r10_carga"_s, nomePlanta);
-            carrega(db);
-            db.close();
-        }
-        kolva::embedded::teste::closeConnection(u"r10_carga"_s);
-        const auto *env = kolva::embedded::teste::pgEnv();
-        servidor = u"postgresql://%1:%2/%3"_s.arg(env->host).arg(env->port).arg(nomePlanta);
-    }
-    servidores.insert(engine, servidor);
-    return servidor;
+    });
 }
 
 // A connection with full rights on the plant, for changing it in a test.
 QSqlDatabase administrador(const QString &engine)
 {
-    const QString conexao = u"r10_admin_"_s + engine;
-    if (QSqlDatabase::contains(conexao))
-        return QSqlDatabase::database(conexao);
-    const QString servidor = servidorDaPlanta(engine);
-    if (engine == u"sqlite"_s) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, conexao);
-        db.setDatabaseName(u":memory:"_s);
-        if (!db.open())
-            qFatal("SQLite");
-        kolva::embedded::prepareSession(db, servidor.mid(7), u"KOLVA"_s);
-        return db;
-    }
-    return kolva::embedded::teste::pgSuperuser(conexao, nomePlanta);
+    servidorDaPlanta(engine);
+    return kolva::embedded::teste::administradorDaPlanta(engine, nomePlanta);
 }
 
 // A session on the plant, logged in as the engine's application user with company 1; while it
 // lives it is Global_Library.
-class Sessao
+struct Sessao : kolva::test::SessaoTeste
 {
-public:
     explicit Sessao(const QString &engine)
-        : m_sessao(std::make_unique<TGlobal_Library>(nullptr, u"r10_relatorio_"_s + engine))
+        : SessaoTeste(ParameterText(kolva::test::textoConexao(servidorDaPlanta(engine), engine, 1)))
     {
-        m_sessao->setConnectionText(ParameterText(
-            u"SERVER NAME=%1\r\nUSER NAME=%2\r\nPASSWORD=%3\r\nDEFAULT COMPANY=1\r\n"_s.arg(
-                servidorDaPlanta(engine), kolva::test::appUser(engine), kolva::test::appPassword(engine))));
-        m_sessao->open();
-        Global_Library = m_sessao.get();
     }
-    ~Sessao() { Global_Library = nullptr; }
-    TGlobal_Library *operator->() const { return m_sessao.get(); }
-
-private:
-    std::unique_ptr<TGlobal_Library> m_sessao;
 };
 
 ParametrosR10 ensaio(int situacao = 2)
@@ -202,15 +142,7 @@ void aplica(TF_RMapaRegistroPHV6 &janela, const ParametrosR10 &p)
     janela.FiltroRelatorio->setValores(v);
 }
 
-// A named control of a window.
-template <typename T>
-T *controle(const QWidget &janela, const char *nome)
-{
-    T *c = janela.findChild<T *>(QLatin1StringView(nome));
-    if (!c)
-        qFatal("no control %s", nome);
-    return c;
-}
+using kolva::test::controle;
 
 // --- reading the page model -------------------------------------------------------------
 
@@ -284,38 +216,6 @@ QStringList chave(int numero)
 }
 
 // --- modal windows ----------------------------------------------------------------------
-
-// Acts on the first visible modal window for which `acao` returns true, polling until then
-// (at most 20 s, after which every modal window is closed so no test can hang).
-class QuandoModal
-{
-public:
-    explicit QuandoModal(std::function<bool(QWidget *)> acao)
-        : m_acao(std::move(acao))
-    {
-        m_tempo.start();
-        m_relogio.setInterval(20);
-        QObject::connect(&m_relogio, &QTimer::timeout, [this] {
-            QWidget *janela = QApplication::activeModalWidget();
-            if (janela && janela->isVisible() && m_acao(janela)) {
-                m_executou = true;
-                m_relogio.stop();
-            } else if (m_tempo.elapsed() > 20000) {
-                m_relogio.stop();
-                while (QWidget *aberta = QApplication::activeModalWidget())
-                    aberta->close();
-            }
-        });
-        m_relogio.start();
-    }
-    bool executou() const { return m_executou; }
-
-private:
-    std::function<bool(QWidget *)> m_acao;
-    QTimer m_relogio;
-    QElapsedTimer m_tempo;
-    bool m_executou = false;
-};
 
 int paginasPdf(const QString &arquivo)
 {
@@ -627,12 +527,12 @@ void tst_R10Relatorio::resumoDesclassificacoes()
     QCOMPARE(caixas.size(), celulas.size());
     QStringList anomalias;
     for (size_t i = 0; i < caixas.size(); ++i) {
-        QString codigos;
+        QString daCelula;
         for (const Item &c : codigosDaLinha)
             if (c.page == caixas[i].page && std::abs(c.item->y - celulas[i].item->y) < 0.01)
-                codigos = c.text;
-        anomalias << codigos;
-        const bool vermelha = !codigos.trimmed().isEmpty();
+                daCelula = c.text;
+        anomalias << daCelula;
+        const bool vermelha = !daCelula.trimmed().isEmpty();
         const auto &caixa = doc->style(caixas[i].item->style);
         const auto &texto = doc->style(celulas[i].item->style);
         QVERIFY(caixa.hasBrush);
@@ -689,10 +589,10 @@ void tst_R10Relatorio::legendaPelaMaturacao()
 void tst_R10Relatorio::plantaDeAmostra()
 {
     Sessao sessao(u"sqlite"_s);
-    ParametrosR10 p;
-    p.linha = 1;
-    p.data = dataAmostra;
-    auto corrida = execucao(p);
+    ParametrosR10 parametros;
+    parametros.linha = 1;
+    parametros.data = dataAmostra;
+    auto corrida = execucao(parametros);
     const auto doc = corrida->geraDocumento();
     const QString pdf = QDir(pastaSaida()).filePath(u"r10-amostra.pdf"_s);
     corrida->geraPdf(pdf);
@@ -794,10 +694,10 @@ void tst_R10Relatorio::dataDeEmissao()
     QFETCH(double, linha);
     QFETCH(bool, impressa);
     Sessao sessao(u"sqlite"_s);
-    ParametrosR10 p;
-    p.linha = linha;
-    p.data = dataAmostra;
-    auto corrida = execucao(p);
+    ParametrosR10 parametros;
+    parametros.linha = linha;
+    parametros.data = dataAmostra;
+    auto corrida = execucao(parametros);
     const auto doc = corrida->geraDocumento();
     QVERIFY(doc->pageCount() > 1);
     const QString hoje = QDate::currentDate().toString(u"dd/MM/yyyy"_s);
@@ -846,14 +746,14 @@ void tst_R10Relatorio::aberturaModal()
 {
     Sessao sessao(u"sqlite"_s);
     QPointer<TF_RMapaRegistroPHV6> vista;
-    QuandoModal fecha([&](QWidget *janela) {
+    kolva::test::Modal fecha([&](QWidget *janela) {
         auto *r10 = qobject_cast<TF_RMapaRegistroPHV6 *>(janela);
         if (!r10)
             return false;
         vista = r10;
         r10->B_Sair->click();
         return true;
-    });
+    }, 20000);
     Ex_F_RMapaRegistroPHV6(true);
     QVERIFY(fecha.executou());
     // Shown, closed, destroyed before the export returned.
@@ -873,7 +773,7 @@ void tst_R10Relatorio::visualizaNaPrevia()
     QPointer<kolva::forms::TCF_Preview7> previa;
     int paginasNaPrevia = -1;
     bool miniaturas = false;
-    QuandoModal olha([&](QWidget *janelaModal) {
+    kolva::test::Modal olha([&](QWidget *janelaModal) {
         auto *p = qobject_cast<kolva::forms::TCF_Preview7 *>(janelaModal);
         if (!p || !p->executed() || p->ppViewer1->isProducing())
             return false;
@@ -882,7 +782,7 @@ void tst_R10Relatorio::visualizaNaPrevia()
         miniaturas = p->showThumbnails();
         p->B_Sair->click();
         return true;
-    });
+    }, 20000);
     janela.B_Visualiza->click();
     QVERIFY(olha.executou());
     QCOMPARE(paginasNaPrevia, esperadas);
@@ -905,14 +805,14 @@ void tst_R10Relatorio::imprimeComDialogo()
     janela.corrida().ppRelatorio().setDefaultPrintFile(arquivo);
     // The print dialog comes first; the file output it offers is a PDF.
     QPrinter::OutputFormat formato = QPrinter::NativeFormat;
-    QuandoModal dialogo([&](QWidget *janelaModal) {
+    kolva::test::Modal dialogo([&](QWidget *janelaModal) {
         auto *d = qobject_cast<QPrintDialog *>(janelaModal);
         if (!d)
             return false;
         formato = d->printer()->outputFormat();
         d->accept();
         return true;
-    });
+    }, 20000);
     janela.B_Imprime->click();
     QVERIFY(dialogo.executou());
     QCOMPARE(formato, QPrinter::PdfFormat);
@@ -946,7 +846,7 @@ void tst_R10Relatorio::loteInvalidoNaoImprime()
 
     QString mensagem;
     bool previaAberta = false;
-    QuandoModal responde([&](QWidget *janelaModal) {
+    kolva::test::Modal responde([&](QWidget *janelaModal) {
         if (qobject_cast<kolva::forms::TCF_Preview7 *>(janelaModal)) {
             previaAberta = true;
             janelaModal->close();
@@ -958,7 +858,7 @@ void tst_R10Relatorio::loteInvalidoNaoImprime()
         mensagem = caixa->text();
         caixa->accept();
         return true;
-    });
+    }, 20000);
     janela.B_Visualiza->click();
     QVERIFY(responde.executou());
     QCOMPARE(mensagem, u"'12a' is not a valid integer value"_s);
@@ -970,14 +870,14 @@ void tst_R10Relatorio::loteInvalidoNaoImprime()
     corrigidos.lotes = {u"1"_s};
     janela.FiltroRelatorio->setValores(corrigidos);
     int paginas = -1;
-    QuandoModal olha([&](QWidget *janelaModal) {
+    kolva::test::Modal olha([&](QWidget *janelaModal) {
         auto *previa = qobject_cast<kolva::forms::TCF_Preview7 *>(janelaModal);
         if (!previa || !previa->executed() || previa->ppViewer1->isProducing())
             return false;
         paginas = previa->ppViewer1->pageCount();
         previa->close();
         return true;
-    });
+    }, 20000);
     janela.B_Visualiza->click();
     QVERIFY(olha.executou());
     QVERIFY(paginas >= 1);
@@ -1005,7 +905,7 @@ void tst_R10Relatorio::erroDoBancoNaProducao()
     aplica(janela, ensaio());
     QString mensagem;
     QPointer<kolva::forms::TCF_Preview7> previa;
-    QuandoModal responde([&](QWidget *janelaModal) {
+    kolva::test::Modal responde([&](QWidget *janelaModal) {
         if (auto *caixa = qobject_cast<QMessageBox *>(janelaModal)) {
             mensagem = caixa->text();
             caixa->accept();
@@ -1020,7 +920,7 @@ void tst_R10Relatorio::erroDoBancoNaProducao()
             mensagem += u" (páginas na prévia)"_s;
         p->close();
         return true;
-    });
+    }, 20000);
     janela.B_Visualiza->click();
     QVERIFY(responde.executou());
     QVERIFY2(mensagem.contains(u"TIPIFICACAO_GADO"_s, Qt::CaseInsensitive), qPrintable(mensagem));

@@ -1,5 +1,7 @@
 #include "testdb.h"
 
+#include "servidorpg.h"
+
 #include <clientdataset.h>
 #include <embedded.h>
 #include <globallibrary.h>
@@ -20,38 +22,9 @@ namespace kolva::test {
 
 namespace {
 
-QHash<QString, QString> loadPgEnv()
-{
-    QHash<QString, QString> values;
-    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString &key : env.keys()) {
-        if (key.startsWith(u"KOLVA_PG_"_s))
-            values.insert(key, env.value(key));
-    }
-    if (values.contains(u"KOLVA_PG_PORT"_s))
-        return values;
-    QFile file(QStringLiteral(KOLVA_SOURCE_DIR) + u"/var/pg/env"_s);
-    if (!file.open(QIODevice::ReadOnly))
-        return values;
-    for (QString line : QString::fromUtf8(file.readAll()).split(u'\n')) {
-        line = line.trimmed();
-        if (line.startsWith(u"export "_s))
-            line = line.mid(7);
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq <= 0)
-            continue;
-        QString value = line.mid(eq + 1);
-        if (value.size() >= 2 && (value.startsWith(u'"') || value.startsWith(u'\'')))
-            value = value.mid(1, value.size() - 2);
-        values.insert(line.left(eq), value);
-    }
-    return values;
-}
-
 const QHash<QString, QString> &pgEnv()
 {
-    static const QHash<QString, QString> values = loadPgEnv();
-    return values;
+    return ambientePg();
 }
 
 } // namespace

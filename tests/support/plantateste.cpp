@@ -1,10 +1,13 @@
 #include "plantateste.h"
 
-#include "embedded.h"
+#include "servidorpg.h"
+
+#include <embedded.h>
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QTemporaryDir>
 #include <QProcessEnvironment>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,29 +18,6 @@ using namespace Qt::StringLiterals;
 namespace kolva::embedded::teste {
 
 namespace {
-
-QHash<QString, QString> readEnv()
-{
-    QHash<QString, QString> values;
-    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (env.contains(u"KOLVA_PG_PORT"_s)) {
-        for (const QString &key : env.keys())
-            values.insert(key, env.value(key));
-        return values;
-    }
-    QFile file(QStringLiteral(KOLVA_SOURCE_DIR) + u"/var/pg/env"_s);
-    if (!file.open(QIODevice::ReadOnly))
-        return values;
-    for (QString line : QString::fromUtf8(file.readAll()).split(u'\n')) {
-        line = line.trimmed();
-        if (line.startsWith(u"export "_s))
-            line = line.mid(7);
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0)
-            values.insert(line.left(eq), line.mid(eq + 1));
-    }
-    return values;
-}
 
 QSqlDatabase pgConnect(const QString &connection, const QString &database, const QString &user,
                        const QString &password)
@@ -65,7 +45,7 @@ QString appPassword()
 const PgEnv *pgEnv()
 {
     static const std::optional<PgEnv> env = []() -> std::optional<PgEnv> {
-        const QHash<QString, QString> v = readEnv();
+        const QHash<QString, QString> &v = test::ambientePg();
         if (!v.contains(u"KOLVA_PG_PORT"_s))
             return std::nullopt;
         PgEnv e;
@@ -203,6 +183,63 @@ void closeConnection(const QString &connection)
         QSqlDatabase::database(connection, false).close();
         QSqlDatabase::removeDatabase(connection);
     }
+}
+
+QString plantaPropria(const QString &engine, const QString &nome,
+                      const std::function<void(QSqlDatabase &)> &carrega)
+{
+    static QHash<QString, QString> servidores;
+    const QString chave = engine + u'/' + nome;
+    if (servidores.contains(chave))
+        return servidores.value(chave);
+    if (!carrega)
+        qFatal("plant %s not made yet", qPrintable(chave));
+    QString servidor;
+    if (engine == u"sqlite"_s) {
+        static QTemporaryDir raiz;
+        const QString pasta = raiz.filePath(nome);
+        createPlant(pasta);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"planta_carga"_s);
+            db.setDatabaseName(u":memory:"_s);
+            if (!db.open())
+                qFatal("SQLite");
+            prepareSession(db, pasta, u"KOLVA"_s);
+            carrega(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"planta_carga"_s);
+        servidor = u"sqlite:"_s + pasta;
+    } else {
+        const QString erro = recreatePgDatabase(nome);
+        if (!erro.isEmpty())
+            qFatal("%s", qPrintable(erro));
+        {
+            QSqlDatabase db = pgSuperuser(u"planta_carga"_s, nome);
+            carrega(db);
+            db.close();
+        }
+        closeConnection(u"planta_carga"_s);
+        servidor = u"postgresql://%1:%2/%3"_s.arg(pgEnv()->host).arg(pgEnv()->port).arg(nome);
+    }
+    servidores.insert(chave, servidor);
+    return servidor;
+}
+
+QSqlDatabase administradorDaPlanta(const QString &engine, const QString &nome)
+{
+    const QString conexao = u"planta_admin_"_s + engine + u'_' + nome;
+    if (QSqlDatabase::contains(conexao))
+        return QSqlDatabase::database(conexao);
+    if (engine == u"sqlite"_s) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, conexao);
+        db.setDatabaseName(u":memory:"_s);
+        if (!db.open())
+            qFatal("SQLite");
+        prepareSession(db, plantaPropria(engine, nome, {}).mid(7), u"KOLVA"_s);
+        return db;
+    }
+    return pgSuperuser(conexao, nome);
 }
 
 } // namespace kolva::embedded::teste

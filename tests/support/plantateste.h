@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace kolva::embedded::teste {
 
 struct PgEnv
@@ -48,5 +50,14 @@ QSqlDatabase session(const QString &engine, const QString &connection, const QSt
 QString execAll(QSqlDatabase &db, const QStringList &sql);
 
 void closeConnection(const QString &connection);
+
+// A plant of a test program's own, so its tests may change it without disturbing what other
+// programs read: an embedded plant in a temporary folder, or a scratch database `nome` on the
+// throwaway PostgreSQL server, filled by `carrega` with full rights. Made once per process;
+// returns the server's name for a connection text.
+QString plantaPropria(const QString &engine, const QString &nome,
+                      const std::function<void(QSqlDatabase &)> &carrega);
+// A connection with full rights on a plant plantaPropria made, for changing it in a test.
+QSqlDatabase administradorDaPlanta(const QString &engine, const QString &nome);
 
 } // namespace kolva::embedded::teste
