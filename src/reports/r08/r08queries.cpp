@@ -32,7 +32,7 @@ Side sideA(bool chamberDestination)
             chamberDestination ? u"NVL(R.PROCEDENCIA_CAMARA, NVL(R.PROCEDENCIA_CLASSFINAL, L.ID_DESTINO_ABATE))"_s
                                : u"NVL(R.PROCEDENCIA_CLASSFINAL, L.ID_DESTINO_ABATE)"_s,
             u"R.ID_TIPIFICACAO"_s,
-            u"DECODE(NVL(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0), 1, 'A', 'AB')"_s,
+            u"DECODE(NVL(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0),1, 'A', 'AB')"_s,
             false};
 }
 
@@ -156,9 +156,9 @@ static QString buildRelatorio()
         u" ELSE COALESCE(EMP.SIF, '') || ' - ' || NVL(LP.LOCAL_PRODUCAO, COALESCE(EMP.CIDADE, '') || '-' || COALESCE(EMP.UF, '')) END SIF,\n"
         u"       CAST(LP.ID_LINHA_PRODUCAO AS VARCHAR(20)) || ' - ' || COALESCE(LP.DESCRICAO, '') DESCRICAO_LINHA,\n"
         u"       L.DATA DATA_ABATE, LP.ID_LINHA_PRODUCAO, H.DATA_FECHAMENTO_CAMARA,\n"
-        u"       NVL(H.DATA_FECHAMENTO_CAMARA, SYSDATE) DATA, C.ID_CAMARA, C.NUMERO_CAMARA,\n"
+        u"       NVL(H.DATA_FECHAMENTO_CAMARA,SYSDATE) DATA, C.ID_CAMARA, C.NUMERO_CAMARA,\n"
         u"       "_s + camaraTexto() + u" CAMARA,\n"
-        u"       DECODE(H.MATURACAO, 1, 'MATURAÇÃO', 'SEM MATURAÇÃO') DESC_MATURACAO,\n"
+        u"       DECODE(H.MATURACAO,1,'MATURAÇÃO','SEM MATURAÇÃO') DESC_MATURACAO,\n"
         u"       TRIM(USER) USUARIO,\n"
         u"       NVL(SUBSTR((SELECT CAST(WM_CONCAT(CI.NUMERO) AS VARCHAR(4000)) FROM KOLVA.CLAUSULA_IN CI"
         u" WHERE CI.CHAVE = 1), 1, 160), '<Todas>') DESCRICAOFILTROCAMARA"_s;
@@ -184,7 +184,7 @@ static QString buildClassificado()
     parts.extraWhere = u"   AND E.ID_CAMARA = :ID_CAMARA\n"_s;
     auto columns = [](const Side &side) {
         return side.label + u" BANDA, R.SEQUENCIA_ABATE, L.SEQUENCIA SEQ_LOTE,"
-                            u" NVL(D.NUMERO_DIA, R.NUMERO_BRINCO) NUMERO_DIA, DA.SIGLA CLASSIFICACAO,\n       "_s
+                            u" NVL(D.NUMERO_DIA,R.NUMERO_BRINCO) NUMERO_DIA, DA.SIGLA CLASSIFICACAO,\n       "_s
             + status(side) + u" STATUS,\n       "_s + anomalias(side) + u" ANOMALIAS, T.GRAXARIA"_s;
     };
     return u"SELECT /*PRG# 8425*/ BANDA, SEQUENCIA_ABATE, SEQ_LOTE, NUMERO_DIA, CLASSIFICACAO, STATUS, ANOMALIAS,"
