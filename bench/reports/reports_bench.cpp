@@ -11,6 +11,7 @@
 #include <corridar10.h>
 #include <globallibrary.h>
 #include <kolva/kolva.h>
+#include <observador/observador.h>
 #include <parametertext.h>
 #include <r08queries.h>
 #include <r10queries.h>
@@ -38,6 +39,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
 #include <map>
@@ -48,6 +50,35 @@ using namespace Qt::StringLiterals;
 using namespace kolva;
 
 namespace {
+
+// What the benchmark reads of a run: round trips (each held for the simulated network delay),
+// IN-list rows written and the moment the first page was finished.
+class Medicao : public Observador
+{
+public:
+    explicit Medicao(int atrasoMs) : m_atrasoMs(atrasoMs) {}
+
+    void idaEVolta() override
+    {
+        ++comandos;
+        if (m_atrasoMs > 0)
+            QThread::msleep(m_atrasoMs);
+    }
+    void linhasClausulaIn(qint64 linhas) override { linhasIn += linhas; }
+    void paginaPronta(int paginas) override
+    {
+        if (paginas == 1 && primeiraMs < 0 && relogio.isValid())
+            primeiraMs = double(relogio.nsecsElapsed()) / 1e6;
+    }
+
+    qint64 comandos = 0;
+    qint64 linhasIn = 0;
+    double primeiraMs = -1;
+    QElapsedTimer relogio;
+
+private:
+    int m_atrasoMs;
+};
 
 double peakMb()
 {
@@ -364,17 +395,14 @@ int main(int argc, char **argv)
     session::Global_Library->setConnectionText(
         session::ParameterText(session::ParameterText::fromLocal8Bit(con.readAll()).lines().join(u"\n"_s)));
     session::Global_Library->open();
-    session::Global_Library->setAtrasoPorComando(cl.value(oAtraso).toInt());
+    // Installed after the connection is set up, and kept for the floor's fetch, which pays the
+    // same delay per round trip.
+    Medicao medicao(qMax(0, cl.value(oAtraso).toInt()));
+    Observador::instala(&medicao);
 
     // The first page: finished while the rest are still produced, as the preview shows it;
     // timed from the moment the report is asked for.
-    session::Global_Library->zeraContadores();
-    QElapsedTimer relogio;
-    double primeiraMs = -1;
-    report::Report::setPageObserver([&](int paginas) {
-        if (paginas == 1 && primeiraMs < 0)
-            primeiraMs = double(relogio.nsecsElapsed()) / 1e6;
-    });
+    QElapsedTimer &relogio = medicao.relogio;
     relogio.start();
     // What kolva-relatorio does, with the pages kept for the floor.
     std::shared_ptr<report::Document> documento;
@@ -402,8 +430,9 @@ int main(int argc, char **argv)
         pdfS = double(escrita.nsecsElapsed()) / 1e9;
     }
     const double wall = double(relogio.nsecsElapsed()) / 1e9;
-    report::Report::setPageObserver({});
-    const auto contadores = session::Global_Library->contadores();
+    const qint64 comandos = medicao.comandos;
+    const qint64 linhasIn = medicao.linhasIn;
+    const double primeiraMs = medicao.primeiraMs;
     const int paginas = paginasDoPdf(arquivo);
     // The report's peak, before the floor holds its own copy of the pages.
     const double pico = peakMb();
@@ -421,8 +450,8 @@ int main(int argc, char **argv)
     o[u"engine"_s] = cl.value(oEng);
     o[u"atraso_ms"_s] = cl.value(oAtraso).toInt();
     o[u"wall_s"_s] = qRound(wall * 1000) / 1000.0;
-    o[u"statements"_s] = contadores.comandos;
-    o[u"inlist_rows"_s] = contadores.linhasClausulaIn;
+    o[u"statements"_s] = comandos;
+    o[u"inlist_rows"_s] = linhasIn;
     o[u"pages"_s] = paginas;
     o[u"meias_carcacas"_s] = meiasCarcacasListadas(documento.get(), relatorio);
     o[u"pdf_bytes"_s] = QFileInfo(arquivo).size();
@@ -436,6 +465,7 @@ int main(int argc, char **argv)
     o[u"first_page_ms"_s] = primeiraMs < 0 ? QJsonValue() : QJsonValue(qRound(primeiraMs * 10) / 10.0);
     QTextStream(stdout) << QJsonDocument(o).toJson(QJsonDocument::Compact) << Qt::endl;
 
+    Observador::instala(nullptr);
     delete session::Global_Library;
     session::Global_Library = nullptr;
     return 0;

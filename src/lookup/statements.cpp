@@ -17,7 +17,7 @@ QString linhaProducao(const QString &programa)
         u"  from (select l.id_linha_producao,\n"_s
         u"               l.codigo_empresa,\n"_s
         u"               l.descricao,\n"_s
-        u"               CASE WHEN l.codigo_empresa = KOLVA.PKG_KOLVA.Get_Empresa THEN 1 ELSE 2 END campo_ordem\n"_s
+        u"               decode(l.codigo_empresa, KOLVA.PKG_KOLVA.Get_Empresa, 1, 2) campo_ordem\n"_s
         u"          from kolva_pcp.linha_producao l,\n"_s
         u"               kolva_fis.empresa e\n"_s
         u"         where l.codigo_empresa = e.codigo_empresa\n"_s

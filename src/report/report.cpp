@@ -4,6 +4,8 @@
 #include "report/layoutloader.h"
 #include "report/layoutwalk_p.h"
 
+#include <observador/observador.h>
+
 #include <QFileInfo>
 
 namespace kolva::report {
@@ -139,28 +141,17 @@ bool Report::produce(Document &document, const Progress &progress)
         bool &flag;
         ~Reset() { flag = false; }
     } reset{m_producing};
-    const PageObserver &observer = pageObserver();
-    if (!observer) {
+    Observador *const observador = Observador::instalado();
+    if (!observador) {
         Fill fill(*this, document, progress);
         return fill.run();
     }
     const Progress observed = [&](int pages) {
-        observer(pages);
+        observador->paginaPronta(pages);
         return progress ? progress(pages) : true;
     };
     Fill fill(*this, document, observed);
     return fill.run();
-}
-
-Report::PageObserver &Report::pageObserver()
-{
-    static PageObserver observer;
-    return observer;
-}
-
-void Report::setPageObserver(PageObserver observer)
-{
-    pageObserver() = std::move(observer);
 }
 
 std::shared_ptr<Document> Report::produce()

@@ -73,7 +73,8 @@ public:
     std::shared_ptr<Document> createDocument() const;
 
     // Called after each finished page with the number of pages so far; returning false
-    // cancels the production (the document keeps the pages made so far).
+    // cancels the production (the document keeps the pages made so far). An installed
+    // kolva::Observador hears of each finished page as well.
     using Progress = std::function<bool(int pages)>;
 
     // Runs the layout over its pipelines into document, which must be empty. Returns false
@@ -86,16 +87,9 @@ public:
 
     bool isProducing() const { return m_producing; }
 
-    // Told after each finished page of every production in the process, with the number of
-    // pages so far: how a benchmark times the first page of a run that owns its report. One
-    // observer at a time; an empty one removes it.
-    using PageObserver = std::function<void(int pages)>;
-    static void setPageObserver(PageObserver observer);
-
 private:
     friend class Fill;
     void index();
-    static PageObserver &pageObserver();
 
     std::unique_ptr<ReportDef> m_def;
     QHash<QString, Element *> m_elements;

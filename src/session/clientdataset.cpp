@@ -3,7 +3,6 @@
 #include "errors.h"
 #include "globallibrary.h"
 
-#include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -14,7 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace kolva::session {
 
-QVariant mapFetchedValue(const QVariant &value, int precision, int scale, Engine engine)
+QVariant mapFetchedValue(const QVariant &value, int precision, int scale, const Dialect &dialect)
 {
     if (!value.isValid() || value.isNull())
         return QVariant();
@@ -42,18 +41,7 @@ QVariant mapFetchedValue(const QVariant &value, int precision, int scale, Engine
     case QMetaType::QDate:
         return QDateTime(value.toDate(), QTime(0, 0));
     case QMetaType::QString:
-        if (engine == Engine::Sqlite) {
-            // The embedded database stores dates as text in exactly this form.
-            static const QRegularExpression stored(
-                u"^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"_s);
-            const QString text = value.toString();
-            if (text.size() == 19 && stored.match(text).hasMatch()) {
-                const QDateTime dt = QDateTime::fromString(text, u"yyyy-MM-dd HH:mm:ss"_s);
-                if (dt.isValid())
-                    return dt;
-            }
-        }
-        return value;
+        return dialect.fetchedValue(value);
     default:
         return value;
     }
@@ -89,7 +77,7 @@ void ClientDataSet::open()
         raise(u"O conjunto de dados não tem consulta."_s);
     close();
     QSqlQuery query = m_query->run();
-    load(query, m_query->session()->dialect().engine());
+    load(query, m_query->session()->dialect());
 }
 
 void ClientDataSet::close()
@@ -101,7 +89,7 @@ void ClientDataSet::close()
     m_cursor = 0;
 }
 
-void ClientDataSet::load(QSqlQuery &query, Engine engine)
+void ClientDataSet::load(QSqlQuery &query, const Dialect &dialect)
 {
     close();
     const QSqlRecord record = query.record();
@@ -119,7 +107,7 @@ void ClientDataSet::load(QSqlQuery &query, Engine engine)
         QVariantList row;
         row.reserve(columns);
         for (int c = 0; c < columns; ++c)
-            row.append(mapFetchedValue(query.value(c), precision[c], scale[c], engine));
+            row.append(mapFetchedValue(query.value(c), precision[c], scale[c], dialect));
         m_rows.append(std::move(row));
     }
     if (query.lastError().isValid())

@@ -16,7 +16,7 @@ class TGlobal_Library;
 
 // Converts one fetched value by the session's type-mapping rules: decimals become double, small
 // whole numbers int, other whole numbers qlonglong, dates QDateTime on every engine.
-QVariant mapFetchedValue(const QVariant &value, int precision, int scale, Engine engine);
+QVariant mapFetchedValue(const QVariant &value, int precision, int scale, const Dialect &dialect);
 
 // A statement with named parameters on a session, as the report forms set it up before each
 // opening of its client dataset.
@@ -79,7 +79,7 @@ public:
     QVariant value(int row, int field) const;
 
     // Fills the data set from an executed query (used by open()).
-    void load(QSqlQuery &query, Engine engine);
+    void load(QSqlQuery &query, const Dialect &dialect);
     // Fills the data set with rows [from, to) of another, as if its query had fetched them: how
     // one query for a whole run feeds a data set per group.
     void loadRows(const ClientDataSet &source, int from, int to);

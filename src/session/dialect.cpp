@@ -1,7 +1,16 @@
 #include "dialect.h"
 
+#include "errors.h"
+#include "statements.h"
+
+#include <embedded.h>
+
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QStringList>
+#include <QUrl>
+
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -131,6 +140,64 @@ bool isWordChar(QChar c)
     return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
 }
 
+// The arguments of a call, split at its top-level commas (quotes and parentheses respected).
+QStringList splitArguments(const QString &inside)
+{
+    QStringList arguments;
+    int depth = 0;
+    QChar quote;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < inside.size(); ++i) {
+        const QChar c = inside.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (c == u',' && depth == 0) {
+            arguments << inside.mid(start, i - start).trimmed();
+            start = i + 1;
+        }
+    }
+    arguments << inside.mid(start).trimmed();
+    return arguments;
+}
+
+// Replaces every call of the function `call` matches (its name and opening parenthesis) outside
+// quotes and comments by what `rewrite` makes of its argument text; calls nested in the
+// arguments are rewritten too.
+template <typename F>
+QString rewriteCalls(QString sql, const QRegularExpression &call, F rewrite)
+{
+    for (;;) {
+        qsizetype codeStart = -1;
+        qsizetype openParen = -1;
+        qsizetype offset = 0;
+        for (const Piece &p : splitSql(sql)) {
+            if (p.code) {
+                const auto m = call.match(p.text);
+                if (m.hasMatch()) {
+                    codeStart = offset + m.capturedStart();
+                    openParen = offset + m.capturedEnd() - 1;
+                    break;
+                }
+            }
+            offset += p.text.size();
+        }
+        if (codeStart < 0)
+            return sql;
+        const qsizetype close = matchingParen(sql, openParen);
+        if (close < 0)
+            return sql;
+        const QString inside = sql.mid(openParen + 1, close - openParen - 2);
+        sql.replace(codeStart, close - codeStart, rewrite(inside));
+    }
+}
+
 } // namespace
 
 Dialect::Dialect(Engine engine)
@@ -249,28 +316,8 @@ QString Dialect::render(const QString &oracleText) const
     // WM_CONCAT(x): comma-joined aggregate.
     static const QRegularExpression wmConcat(u"(?<![\\w.$#])WM_CONCAT\\s*\\("_s,
                                              QRegularExpression::CaseInsensitiveOption);
-    for (;;) {
-        // Find an occurrence in code (not inside quotes).
-        qsizetype codeStart = -1;
-        qsizetype openParen = -1;
-        qsizetype offset = 0;
-        for (const Piece &p : splitSql(sql)) {
-            if (p.code) {
-                const auto m = wmConcat.match(p.text);
-                if (m.hasMatch()) {
-                    codeStart = offset + m.capturedStart();
-                    openParen = offset + m.capturedEnd() - 1;
-                    break;
-                }
-            }
-            offset += p.text.size();
-        }
-        if (codeStart < 0)
-            break;
-        const qsizetype close = matchingParen(sql, openParen);
-        if (close < 0)
-            break;
-        QString argument = sql.mid(openParen + 1, close - openParen - 2).trimmed();
+    sql = rewriteCalls(sql, wmConcat, [this](const QString &inside) {
+        QString argument = inside.trimmed();
         QString distinct;
         static const QRegularExpression distinctWord(u"^DISTINCT\\s+"_s,
                                                      QRegularExpression::CaseInsensitiveOption);
@@ -278,13 +325,140 @@ QString Dialect::render(const QString &oracleText) const
             distinct = u"DISTINCT "_s;
             argument = argument.mid(m.capturedLength());
         }
-        const QString replacement = m_engine == Engine::PostgreSql
+        return m_engine == Engine::PostgreSql
             ? u"string_agg("_s + distinct + u"CAST("_s + argument + u" AS TEXT), ',')"_s
             : u"group_concat("_s + distinct + argument + u")"_s; // "," is SQLite's own separator
-        sql.replace(codeStart, close - codeStart, replacement);
-    }
+    });
+
+    // NVL(a, b) is COALESCE(a, b) where both arguments have one type, as the statements keep them.
+    static const QRegularExpression nvl(u"(?<![\\w.$#])NVL\\s*\\("_s,
+                                        QRegularExpression::CaseInsensitiveOption);
+    sql = rewriteCalls(sql, nvl, [](const QString &inside) {
+        return u"COALESCE("_s + splitArguments(inside).join(u", "_s) + u')';
+    });
+
+    // DECODE(x, v1, r1, ..., default) compares x with each value in turn. A searched CASE, not
+    // CASE x WHEN: PostgreSQL types a bound x of the simple form as text. (A null x matches no
+    // value in either; the statements never compare with null.)
+    static const QRegularExpression decode(u"(?<![\\w.$#])DECODE\\s*\\("_s,
+                                           QRegularExpression::CaseInsensitiveOption);
+    sql = rewriteCalls(sql, decode, [](const QString &inside) {
+        const QStringList arguments = splitArguments(inside);
+        QString out = u"CASE"_s;
+        qsizetype i = 1;
+        for (; i + 1 < arguments.size(); i += 2)
+            out += u" WHEN "_s + arguments.at(0) + u" = "_s + arguments.at(i) + u" THEN "_s + arguments.at(i + 1);
+        if (i < arguments.size())
+            out += u" ELSE "_s + arguments.at(i);
+        return out + u" END"_s;
+    });
 
     return sql;
+}
+
+QString Dialect::insertRows(const QString &cabeca, const QStringList &tuplas) const
+{
+    QString sql;
+    if (m_engine == Engine::Oracle) {
+        const QString destino = cabeca.mid(cabeca.indexOf(u"INTO"_s, 0, Qt::CaseInsensitive) + 4);
+        sql = u"INSERT ALL\n"_s;
+        for (const QString &tupla : tuplas)
+            sql += u"INTO"_s + destino + u" VALUES "_s + tupla + u'\n';
+        return sql + u"SELECT * FROM DUAL"_s;
+    }
+    for (qsizetype i = 0; i < tuplas.size(); ++i)
+        sql += (i == 0 ? cabeca + u"\nVALUES "_s : u"\n, "_s) + tuplas.at(i);
+    return sql;
+}
+
+QString Dialect::driverName() const
+{
+    switch (m_engine) {
+    case Engine::Sqlite:
+        return u"QSQLITE"_s;
+    case Engine::PostgreSql:
+        return u"QPSQL"_s;
+    case Engine::Oracle:
+        break;
+    }
+    return QSqlDatabase::isDriverAvailable(u"QOCI"_s) ? u"QOCI"_s : u"QODBC"_s;
+}
+
+void Dialect::configure(QSqlDatabase &db, const QString &serverName, const QString &userName,
+                        const QString &password) const
+{
+    switch (m_engine) {
+    case Engine::Sqlite:
+        // The plant's files are attached by prepareConnection; the main database holds the
+        // session's private rows.
+        db.setDatabaseName(u":memory:"_s);
+        return;
+    case Engine::PostgreSql: {
+        const QUrl url(serverName);
+        if (!url.isValid() || url.host().isEmpty())
+            raise(u"Endereço de servidor PostgreSQL inválido: %1"_s.arg(serverName));
+        db.setHostName(url.host());
+        db.setPort(url.port(5432));
+        db.setDatabaseName(url.path().mid(1));
+        db.setConnectOptions(u"connect_timeout=10;application_name=kolva-relatorios"_s);
+        break;
+    }
+    case Engine::Oracle:
+        db.setDatabaseName(serverName);
+        break;
+    }
+    db.setUserName(userName);
+    db.setPassword(password);
+}
+
+QString Dialect::connectFailure(const QString &driver, const QString &serverName, const QString &text) const
+{
+    if (m_engine == Engine::Oracle && driver == u"QODBC"_s
+        && (text.contains(u"IM002"_s) || text.contains(u"Data source name not found"_s, Qt::CaseInsensitive)))
+        return u"Não foi possível conectar ao banco de dados Oracle \"%1\": o driver Oracle do Qt (QOCI) "
+               u"não está instalado e não há fonte de dados ODBC com esse nome. Instale o driver QOCI "
+               u"compilado com o cliente Oracle, ou crie uma fonte de dados ODBC chamada \"%1\" "
+               u"(odbc.ini) com o driver ODBC do cliente Oracle. Detalhe: %2"_s.arg(serverName, text);
+    return u"Não foi possível conectar ao banco de dados: "_s + text;
+}
+
+void Dialect::prepareConnection(QSqlDatabase &db, const QString &serverName, const QString &userName) const
+{
+    if (m_engine != Engine::Sqlite)
+        return;
+    try {
+        kolva::embedded::prepareSession(db, serverName.mid(QStringLiteral("sqlite:").size()), userName);
+    } catch (const std::runtime_error &e) {
+        raise(QString::fromUtf8(e.what()));
+    }
+}
+
+QString Dialect::roleStatement(const QString &password) const
+{
+    QString sql = statements::setRole().text;
+    if (!roleNeedsPassword())
+        return sql; // render() drops the password clause
+    // An unquoted Oracle password is an identifier: a letter first, then letters and digits.
+    static const QRegularExpression plain(u"^[A-Z][A-Z0-9]*$"_s);
+    if (!plain.match(password).hasMatch())
+        raise(u"A senha do papel da aplicação KOLVA_USER não está configurada ou é inválida "
+              u"(deve começar por uma letra maiúscula e ter apenas letras maiúsculas e algarismos)."_s);
+    return sql + password;
+}
+
+QVariant Dialect::fetchedValue(const QVariant &value) const
+{
+    if (m_engine != Engine::Sqlite || value.typeId() != QMetaType::QString)
+        return value;
+    // The embedded database stores dates as text in exactly this form.
+    static const QRegularExpression stored(u"^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"_s);
+    const QString text = value.toString();
+    if (text.size() == 19 && stored.match(text).hasMatch()) {
+        const QDateTime dt = QDateTime::fromString(text, u"yyyy-MM-dd HH:mm:ss"_s);
+        if (dt.isValid())
+            return dt;
+    }
+    return value;
 }
 
 QString Dialect::dateLiteral(QDate date) const

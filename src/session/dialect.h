@@ -2,7 +2,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -19,9 +21,12 @@ struct SqlTemplate
     QString text;
 };
 
-// Renders the statements of the library for one database engine. Only a few pieces differ between
-// engines: server routine calls, anonymous blocks, the server clock, the session user, the
-// comma-joining aggregate, DELETE without FROM, the role step and how dates are bound and written.
+// Everything that differs between the database engines, and nothing else does. Statements are
+// written once in the plant's Oracle form and rendered here: server routine calls, anonymous
+// blocks, the server clock, the session user, the comma-joining aggregate, NVL and DECODE, DELETE
+// without FROM, the role step, batch inserts and how dates are bound and written. Also the
+// driver, its connection options, the embedded database's own set-up and how fetched values are
+// typed.
 class Dialect
 {
 public:
@@ -37,6 +42,34 @@ public:
     // (the role step on the embedded database).
     QString render(const QString &oracleText) const;
     QString render(const SqlTemplate &statement) const { return render(statement.text); }
+
+    // One statement writing every row of `tuplas` (each "( :A_0 , :B_0 )") into the table and
+    // columns of `cabeca` ("INSERT INTO T ( A , B )"): INSERT ALL on Oracle, one VALUES list on
+    // the others.
+    QString insertRows(const QString &cabeca, const QStringList &tuplas) const;
+
+    // The Qt driver for this engine: on Oracle, Qt's own when installed, else ODBC.
+    QString driverName() const;
+    // Sets the connection's target and options; raises kolva::Erro for an unusable address.
+    void configure(QSqlDatabase &db, const QString &serverName, const QString &userName,
+                   const QString &password) const;
+    // The text of a refused connection, from the driver's own text of it.
+    QString connectFailure(const QString &driver, const QString &serverName, const QString &text) const;
+    // Runs what an opened connection needs before the session set-up (the embedded database's
+    // attached schemas and routines); raises kolva::Erro.
+    void prepareConnection(QSqlDatabase &db, const QString &serverName, const QString &userName) const;
+    // False when the database lives in this process (no server can go away).
+    bool hasServer() const { return m_engine != Engine::Sqlite; }
+
+    // The role step as this engine runs it: on Oracle the password travels in the text and must
+    // be capital letters and digits (it cannot be bound), else kolva::Erro; the others take the
+    // role by membership and need no password.
+    QString roleStatement(const QString &password) const;
+    bool roleNeedsPassword() const { return m_engine == Engine::Oracle; }
+
+    // A fetched value as this engine's driver gives it, with the embedded database's stored
+    // date texts read back as date-times.
+    QVariant fetchedValue(const QVariant &value) const;
 
     // A date written into SQL text as a literal that every engine reads as that day (midnight).
     QString dateLiteral(QDate date) const;

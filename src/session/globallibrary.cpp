@@ -3,7 +3,7 @@
 #include "errors.h"
 #include "statements.h"
 
-#include <embedded.h>
+#include <observador/observador.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,17 +12,12 @@
 #include <QHash>
 #include <QLocale>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QThread>
 #include <QStringEncoder>
-#include <QUrl>
-#include <QUrlQuery>
 
 #include <optional>
-#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -47,20 +42,6 @@ double companyFromText(const QString &text)
     return ok ? value : 0;
 }
 
-namespace {
-
-// IN-list rows a statement writes: one per VALUES row (the batches write many per statement).
-qint64 linhasClausulaIn(const QString &oracleSql)
-{
-    if (!oracleSql.trimmed().startsWith(u"INSERT"_s, Qt::CaseInsensitive)
-        || !oracleSql.contains(u"CLAUSULA_IN"_s, Qt::CaseInsensitive))
-        return 0;
-    return qMax<qint64>(1, oracleSql.count(u"VALUES"_s, Qt::CaseInsensitive)
-                               + oracleSql.count(u"\n, ("_s));
-}
-
-} // namespace
-
 struct TGlobal_Library::Private
 {
     QString connectionName;
@@ -84,8 +65,6 @@ struct TGlobal_Library::Private
     bool settingUp = false;
     // The company of the last SetEmpresa, which a recovered session takes up again.
     std::optional<double> chosenCompany;
-    Contadores contadores;
-    int atrasoMs = 0;
 
     // A database message never carries the password, even if a driver echoes it.
     QString scrub(QString text) const
@@ -202,7 +181,7 @@ bool TGlobal_Library::isLost(const QSqlError &error)
 {
     // A statement error on a live session leaves it as it is; a session whose server is gone is
     // opened again, with its whole set-up, by the next command.
-    if (d->settingUp || d->dialect.engine() == Engine::Sqlite || probe())
+    if (d->settingUp || !d->dialect.hasServer() || probe())
         return false;
     d->lost = true;
     d->lostText = d->scrub(errorText(error));
@@ -286,45 +265,12 @@ void TGlobal_Library::open()
     if (QSqlDatabase::contains(d->connectionName))
         QSqlDatabase::removeDatabase(d->connectionName);
 
-    const Engine engine = d->dialect.engine();
-    QString driver;
-    switch (engine) {
-    case Engine::Sqlite:
-        driver = u"QSQLITE"_s;
-        break;
-    case Engine::PostgreSql:
-        driver = u"QPSQL"_s;
-        break;
-    case Engine::Oracle:
-        driver = QSqlDatabase::isDriverAvailable(u"QOCI"_s) ? u"QOCI"_s : u"QODBC"_s;
-        break;
-    }
+    const QString driver = d->dialect.driverName();
     if (!QSqlDatabase::isDriverAvailable(driver))
         raise(u"O driver de banco de dados %1 não está instalado."_s.arg(driver));
 
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, d->connectionName);
-    switch (engine) {
-    case Engine::Sqlite:
-        db.setDatabaseName(u":memory:"_s);
-        break;
-    case Engine::PostgreSql: {
-        const QUrl url(d->serverName);
-        if (!url.isValid() || url.host().isEmpty())
-            raise(u"Endereço de servidor PostgreSQL inválido: %1"_s.arg(d->serverName));
-        db.setHostName(url.host());
-        db.setPort(url.port(5432));
-        db.setDatabaseName(url.path().mid(1));
-        db.setConnectOptions(u"connect_timeout=10;application_name=kolva-relatorios"_s);
-        break;
-    }
-    case Engine::Oracle:
-        db.setDatabaseName(d->serverName);
-        break;
-    }
-    if (engine != Engine::Sqlite) {
-        db.setUserName(d->userName);
-        db.setPassword(d->password);
-    }
+    d->dialect.configure(db, d->serverName, d->userName, d->password);
 
     if (!db.open()) {
         const QSqlError error = db.lastError();
@@ -333,26 +279,12 @@ void TGlobal_Library::open()
         QString text = error.databaseText().trimmed();
         if (text.isEmpty())
             text = error.text().trimmed();
-        if (driver == u"QODBC"_s
-            && (text.contains(u"IM002"_s) || text.contains(u"Data source name not found"_s, Qt::CaseInsensitive)))
-            raise(d->scrub(
-                u"Não foi possível conectar ao banco de dados Oracle \"%1\": o driver Oracle do Qt (QOCI) "
-                u"não está instalado e não há fonte de dados ODBC com esse nome. Instale o driver QOCI "
-                u"compilado com o cliente Oracle, ou crie uma fonte de dados ODBC chamada \"%1\" "
-                u"(odbc.ini) com o driver ODBC do cliente Oracle. Detalhe: %2"_s.arg(d->serverName, text)));
-        raise(d->scrub(u"Não foi possível conectar ao banco de dados: "_s + text));
+        raise(d->scrub(d->dialect.connectFailure(driver, d->serverName, text)));
     }
     ++d->connection;
 
     try {
-        if (engine == Engine::Sqlite) {
-            const QString folder = d->serverName.mid(QStringLiteral("sqlite:").size());
-            try {
-                kolva::embedded::prepareSession(db, folder, d->userName);
-            } catch (const std::runtime_error &e) {
-                raise(QString::fromUtf8(e.what()));
-            }
-        }
+        d->dialect.prepareConnection(db, d->serverName, d->userName);
         DBXConnectionAfterConnect();
     } catch (...) {
         close();
@@ -381,17 +313,7 @@ QString TGlobal_Library::rolePassword()
 
 QString roleStatement(const Dialect &dialect, const QString &password)
 {
-    QString sql = statements::setRole().text;
-    if (dialect.engine() != Engine::Oracle)
-        return sql; // the role comes by membership; the dialect drops the password clause
-    // Oracle cannot bind the password of SET ROLE, so it must be a plain word before it enters
-    // the statement.
-    // An unquoted Oracle password is an identifier: a letter first, then letters and digits.
-    static const QRegularExpression plain(u"^[A-Z][A-Z0-9]*$"_s);
-    if (!plain.match(password).hasMatch())
-        raise(u"A senha do papel da aplicação KOLVA_USER não está configurada ou é inválida "
-              u"(deve começar por uma letra maiúscula e ter apenas letras maiúsculas e algarismos)."_s);
-    return sql + password;
+    return dialect.roleStatement(password);
 }
 
 void TGlobal_Library::DBXConnectionAfterConnect()
@@ -400,8 +322,7 @@ void TGlobal_Library::DBXConnectionAfterConnect()
     d->settingUp = true;
     const auto done = qScopeGuard([this] { d->settingUp = false; });
     // 1. Application role.
-    const QString role = roleStatement(
-        d->dialect, d->dialect.engine() == Engine::Oracle ? rolePassword() : QString());
+    const QString role = d->dialect.roleStatement(d->dialect.roleNeedsPassword() ? rolePassword() : QString());
     try {
         execute(role);
     } catch (const kolva::Erro &e) {
@@ -438,10 +359,7 @@ QSqlQuery TGlobal_Library::execute(const QString &oracleSql, const QVariantMap &
         return query;
     if (!db.isOpen())
         raise(u"A conexão com o banco de dados não está aberta."_s);
-    ++d->contadores.comandos;
-    d->contadores.linhasClausulaIn += linhasClausulaIn(oracleSql);
-    if (d->atrasoMs > 0)
-        QThread::msleep(d->atrasoMs);
+    idaEVolta();
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     bool ok;
@@ -459,6 +377,12 @@ QSqlQuery TGlobal_Library::execute(const QString &oracleSql, const QVariantMap &
     return query;
 }
 
+void TGlobal_Library::idaEVolta()
+{
+    if (Observador *const observador = Observador::instalado())
+        observador->idaEVolta();
+}
+
 bool TGlobal_Library::executeEmTransacao(const QList<std::pair<QString, QVariantMap>> &comandos)
 {
     if (comandos.isEmpty())
@@ -467,11 +391,6 @@ bool TGlobal_Library::executeEmTransacao(const QList<std::pair<QString, QVariant
     QSqlDatabase db = DBXConnection();
     if (!db.isOpen())
         raise(u"A conexão com o banco de dados não está aberta."_s);
-    const auto idaEVolta = [this] {
-        ++d->contadores.comandos;
-        if (d->atrasoMs > 0)
-            QThread::msleep(d->atrasoMs);
-    };
     idaEVolta();
     if (!db.transaction())
         raiseFailure(db.lastError());
@@ -490,7 +409,6 @@ bool TGlobal_Library::executeEmTransacao(const QList<std::pair<QString, QVariant
             it = preparados.insert(oracleSql, query);
         }
         idaEVolta();
-        d->contadores.linhasClausulaIn += linhasClausulaIn(oracleSql);
         for (auto p = params.cbegin(); p != params.cend(); ++p)
             it->bindValue(u':' + p.key(), d->dialect.bindValue(p.value()));
         if (!it->exec()) {
@@ -516,12 +434,6 @@ bool TGlobal_Library::executeEmTransacao(const QList<std::pair<QString, QVariant
     }
     return true;
 }
-
-TGlobal_Library::Contadores TGlobal_Library::contadores() const { return d->contadores; }
-
-void TGlobal_Library::zeraContadores() { d->contadores = {}; }
-
-void TGlobal_Library::setAtrasoPorComando(int milissegundos) { d->atrasoMs = qMax(0, milissegundos); }
 
 void TGlobal_Library::setLogFolder(const QString &folder) { d->logFolder = folder; }
 

@@ -75,19 +75,6 @@ public:
     // Failures to begin or commit, and a lost server, raise kolva::Erro as execute() does.
     bool executeEmTransacao(const QList<std::pair<QString, QVariantMap>> &comandos);
 
-    // What execute() sent since the last reset: every statement, and among them the inserts into
-    // the IN-list table. Read by the benchmarks to see round trips grow with groups or rows.
-    struct Contadores
-    {
-        qint64 comandos = 0;
-        qint64 linhasClausulaIn = 0;
-    };
-    Contadores contadores() const;
-    void zeraContadores();
-    // A pause before every statement, standing in for a network round trip (benchmarks only; 0
-    // by default).
-    void setAtrasoPorComando(int milissegundos);
-
     // The day log's folder and clock, replaceable so the log can be checked.
     void setLogFolder(const QString &folder);
     QString logFolder() const;
@@ -107,6 +94,8 @@ private:
     void ensureSameConnection();
     bool isLost(const QSqlError &error);
     [[noreturn]] void raiseFailure(const QSqlError &error);
+    // Tells the installed observer of one round trip to the server.
+    static void idaEVolta();
 
     struct Private;
     std::unique_ptr<Private> d;

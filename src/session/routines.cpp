@@ -5,6 +5,8 @@
 #include "globallibrary.h"
 #include "statements.h"
 
+#include <observador/observador.h>
+
 #include <QBuffer>
 #include <QHash>
 #include <QRegularExpression>
@@ -35,7 +37,7 @@ QDateTime DataHoraServidor(TGlobal_Library *session)
     QSqlQuery query = s.execute(statements::dataHoraServidor().text);
     if (!query.next())
         raise(u"O servidor não informou a data e a hora."_s);
-    const QVariant value = mapFetchedValue(query.value(u"Data"_s), -1, -1, s.dialect().engine());
+    const QVariant value = mapFetchedValue(query.value(u"Data"_s), -1, -1, s.dialect());
     const QDateTime result = value.toDateTime();
     if (!result.isValid())
         raise(u"O servidor informou uma data e hora inválida."_s);
@@ -158,12 +160,20 @@ std::pair<QString, QVariantMap> linhaClausulaIn(int chave, const QVariant &valor
     return {statement->text, {{u"CHAVE"_s, chave}, {u"DADOS"_s, dados}}};
 }
 
+// Tells the installed observer of IN-list rows written.
+void contaLinhasClausulaIn(qint64 linhas)
+{
+    if (Observador *const observador = Observador::instalado())
+        observador->linhasClausulaIn(linhas);
+}
+
 } // namespace
 
 void InsereClausulaIn(int chave, const QVariant &valor, TGlobal_Library *session)
 {
     const auto [sql, params] = linhaClausulaIn(chave, valor);
     sessionOf(session).execute(sql, params);
+    contaLinhasClausulaIn(1);
 }
 
 LoteClausulaIn::LoteClausulaIn(TGlobal_Library *session)
@@ -215,25 +225,17 @@ std::optional<InsercaoSimples> insercaoSimples(const QString &oracleSql)
     return insercao;
 }
 
-// The statement writing `linhas` rows at once, each row's parameters suffixed with its index:
-// one VALUES list on PostgreSQL and the embedded engine, INSERT ALL on Oracle.
-QString insercaoEmBloco(const InsercaoSimples &insercao, int linhas, Engine engine)
+// The statement writing `linhas` rows at once, each row's parameters suffixed with its index.
+QString insercaoEmBloco(const InsercaoSimples &insercao, int linhas, const Dialect &dialect)
 {
     static const QRegularExpression parametro(u":(\\w+)"_s);
-    QString sql;
+    QStringList tuplas;
     for (int i = 0; i < linhas; ++i) {
         QString tupla = insercao.tupla;
         tupla.replace(parametro, u":\\1_"_s + QString::number(i));
-        if (engine == Engine::Oracle)
-            sql += (i == 0 ? u"INSERT ALL\n"_s : QString()) + u"INTO"_s
-                + insercao.cabeca.mid(insercao.cabeca.indexOf(u"INTO"_s, 0, Qt::CaseInsensitive) + 4)
-                + u" VALUES ("_s + tupla + u")\n"_s;
-        else
-            sql += (i == 0 ? insercao.cabeca + u"\nVALUES ("_s : u"\n, ("_s) + tupla + u')';
+        tuplas << u'(' + tupla + u')';
     }
-    if (engine == Engine::Oracle)
-        sql += u"SELECT * FROM DUAL"_s;
-    return sql;
+    return dialect.insertRows(insercao.cabeca, tuplas);
 }
 
 } // namespace
@@ -270,7 +272,7 @@ void LoteClausulaIn::grava()
             const int n = int(qMin<qsizetype>(porBloco, indices.size() - inicio));
             auto texto = textos.find(n);
             if (texto == textos.end())
-                texto = textos.insert(n, insercaoEmBloco(*insercao, n, s.dialect().engine()));
+                texto = textos.insert(n, insercaoEmBloco(*insercao, n, s.dialect()));
             QVariantMap params;
             for (int k = 0; k < n; ++k) {
                 const QVariantMap &daLinha = linhas.at(indices.at(inicio + k)).params;
@@ -281,11 +283,14 @@ void LoteClausulaIn::grava()
             comandos.append({*texto, params});
         }
     }
-    if (s.executeEmTransacao(comandos))
+    if (s.executeEmTransacao(comandos)) {
+        contaLinhasClausulaIn(linhas.size());
         return;
+    }
     for (const Linha &l : linhas) {
         try {
             s.execute(l.sql, l.params);
+            contaLinhasClausulaIn(1);
         } catch (const std::exception &) {
             if (!l.toleraErro)
                 throw;

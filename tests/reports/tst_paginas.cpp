@@ -14,6 +14,7 @@
 
 #include <globallibrary.h>
 #include <report/pagemodel.h>
+#include <observador/observador.h>
 #include <report/report.h>
 
 #include <embedded.h>
@@ -159,16 +160,15 @@ void confere(const QString &caso, const QString &obtido)
 // with), and checks that it heard of every page once, in order, as each was finished.
 std::shared_ptr<report::Document> observaPaginas(const std::function<std::shared_ptr<report::Document>()> &produz)
 {
-    QList<int> ouvidas;
-    std::shared_ptr<report::Document> doc;
-    report::Report::setPageObserver([&](int paginas) { ouvidas << paginas; });
-    try {
-        doc = produz();
-    } catch (...) {
-        report::Report::setPageObserver({});
-        throw;
-    }
-    report::Report::setPageObserver({});
+    struct Ouvinte : Observador
+    {
+        QList<int> ouvidas;
+        void paginaPronta(int paginas) override { ouvidas << paginas; }
+    } ouvinte;
+    Observador::instala(&ouvinte);
+    const std::shared_ptr<report::Document> doc = produz();
+    Observador::instala(nullptr);
+    const QList<int> &ouvidas = ouvinte.ouvidas;
     QList<int> esperadas;
     for (int i = 1; doc && i <= doc->pageCount(); ++i)
         esperadas << i;

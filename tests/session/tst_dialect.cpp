@@ -15,6 +15,8 @@ private Q_SLOTS:
     void sessionStatements();
     void rewrites_data();
     void rewrites();
+    void batchInserts_data();
+    void batchInserts();
     void engineForServerName_data();
     void engineForServerName();
     void dates();
@@ -103,6 +105,22 @@ void tst_Dialect::rewrites_data()
         << u"SELECT WM_CONCAT(TO_CHAR(A) || ')') FROM T"_s
         << u"SELECT string_agg(CAST(TO_CHAR(A) || ')' AS TEXT), ',') FROM T"_s
         << u"SELECT group_concat(TO_CHAR(A) || ')') FROM T"_s;
+    QTest::newRow("NVL nested, commas in quotes")
+        << u"SELECT NVL(A, NVL(F(B, C), 'x, y')) X FROM T"_s
+        << u"SELECT COALESCE(A, COALESCE(F(B, C), 'x, y')) X FROM T"_s
+        << u"SELECT COALESCE(A, COALESCE(F(B, C), 'x, y')) X FROM T"_s;
+    QTest::newRow("DECODE nested, with defaults")
+        << u"SELECT DECODE(:S, 0, 'Conforme', DECODE(:S, 1, 'Não Conforme', 'Todas')) X FROM T"_s
+        << u"SELECT CASE WHEN :S = 0 THEN 'Conforme' ELSE CASE WHEN :S = 1 THEN 'Não Conforme' ELSE 'Todas' END END X FROM T"_s
+        << u"SELECT CASE WHEN :S = 0 THEN 'Conforme' ELSE CASE WHEN :S = 1 THEN 'Não Conforme' ELSE 'Todas' END END X FROM T"_s;
+    QTest::newRow("DECODE over NVL and a routine, pairs without default")
+        << u"SELECT decode(NVL(P.U, 0), KOLVA.PKG_KOLVA.Get_Empresa, 'A', 2, 'B') FROM T"_s
+        << u"SELECT CASE WHEN COALESCE(P.U, 0) = kolva.pkg_kolva_get_empresa() THEN 'A' WHEN COALESCE(P.U, 0) = 2 THEN 'B' END FROM T"_s
+        << u"SELECT CASE WHEN COALESCE(P.U, 0) = kolva_pkg_kolva_get_empresa() THEN 'A' WHEN COALESCE(P.U, 0) = 2 THEN 'B' END FROM T"_s;
+    QTest::newRow("NVL and DECODE only as calls")
+        << u"SELECT MY_NVL(A), X.DECODE, 'DECODE(A, 1, 2)' FROM T -- NVL(A, B)"_s
+        << u"SELECT MY_NVL(A), X.DECODE, 'DECODE(A, 1, 2)' FROM T -- NVL(A, B)"_s
+        << u"SELECT MY_NVL(A), X.DECODE, 'DECODE(A, 1, 2)' FROM T -- NVL(A, B)"_s;
     QTest::newRow("delete with from kept")
         << u"DELETE FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 1"_s
         << u"DELETE FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 1"_s
@@ -117,6 +135,30 @@ void tst_Dialect::rewrites()
     QCOMPARE(Dialect(Engine::Oracle).render(oracle), oracle);
     QCOMPARE(Dialect(Engine::PostgreSql).render(oracle), postgresql);
     QCOMPARE(Dialect(Engine::Sqlite).render(oracle), sqlite);
+}
+
+void tst_Dialect::batchInserts_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("oracle") << int(Engine::Oracle)
+        << u"INSERT ALL\nINTO KOLVA.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( :CHAVE_0 , :DADOS_0 )\n"
+           u"INTO KOLVA.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( :CHAVE_1 , :DADOS_1 )\nSELECT * FROM DUAL"_s;
+    const QString values = u"INSERT INTO KOLVA.CLAUSULA_IN ( CHAVE , NUMERO )\nVALUES ( :CHAVE_0 , :DADOS_0 )\n"
+                           u", ( :CHAVE_1 , :DADOS_1 )"_s;
+    QTest::newRow("postgresql") << int(Engine::PostgreSql) << values;
+    QTest::newRow("sqlite") << int(Engine::Sqlite) << values;
+}
+
+// Rows written by one statement: Oracle has no multi-row VALUES list.
+void tst_Dialect::batchInserts()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, expected);
+    const Dialect dialect{Engine(engine)};
+    const QString sql = dialect.insertRows(u"INSERT INTO KOLVA.CLAUSULA_IN ( CHAVE , NUMERO )"_s,
+                                           {u"( :CHAVE_0 , :DADOS_0 )"_s, u"( :CHAVE_1 , :DADOS_1 )"_s});
+    QCOMPARE(sql, expected);
 }
 
 void tst_Dialect::engineForServerName_data()

@@ -6,6 +6,7 @@
 #include <testdb.h>
 
 #include <kolva/kolva.h>
+#include <observador/observador.h>
 
 #include <QBuffer>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QPoint>
 #include <QTest>
+#include <QThread>
 
 using namespace kolva::session;
 using namespace Qt::StringLiterals;
@@ -37,6 +39,23 @@ double companyOf(TGlobal_Library &session)
 {
     return single(session, statements::empresaDaSessao().text).toDouble();
 }
+
+// Counts what the session and the IN-list writer report while it is alive, pausing each round
+// trip for `atrasoMs`.
+struct Contagem : kolva::Observador
+{
+    explicit Contagem(int atraso = 0) : atrasoMs(atraso) { kolva::Observador::instala(this); }
+    void idaEVolta() override
+    {
+        ++comandos;
+        if (atrasoMs > 0)
+            QThread::msleep(atrasoMs);
+    }
+    void linhasClausulaIn(qint64 linhas) override { linhasIn += linhas; }
+    qint64 comandos = 0;
+    qint64 linhasIn = 0;
+    int atrasoMs;
+};
 
 QString errorOf(const std::function<void()> &action)
 {
@@ -408,37 +427,37 @@ void tst_Session::statementCounters_data()
     addEngineRows();
 }
 
-// The benchmarks read these counters: every statement counts once, IN-list inserts also as rows,
-// a refused statement still counts (it made its round trip), and the pause holds each statement.
+// The benchmarks read these through their observer: every statement is one round trip, refused
+// ones too, IN-list rows count as written, the observer's pause holds each statement, and with
+// no observer installed nothing is heard.
 void tst_Session::statementCounters()
 {
     QFETCH(QString, engine);
     KOLVA_REQUIRE_ENGINE(engine);
     auto session = openSession(engine, u"DEFAULT COMPANY=1"_s);
-    session->zeraContadores();
-    QCOMPARE(session->contadores().comandos, 0);
-    LimpaClausulaIn(63, session.get());
-    InsereClausulaIn(63, 1, session.get());
-    InsereClausulaIn(63, u"A"_s, session.get());
-    single(*session, u"SELECT COUNT(*) FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 63"_s);
-    QCOMPARE(errorOf([&] { InsereClausulaIn(63, QVariant::fromValue(QPoint()), session.get()); }),
-             u"Tipo de dado inválido!"_s);
-    QVERIFY(!errorOf([&] { session->execute(u"SELECT * FROM KOLVA.TABELA_QUE_NAO_EXISTE"_s); }).isEmpty());
-    auto c = session->contadores();
-    QCOMPARE(c.comandos, 5);
-    QCOMPARE(c.linhasClausulaIn, 2);
-
-    session->zeraContadores();
-    session->setAtrasoPorComando(40);
-    QElapsedTimer relogio;
-    relogio.start();
-    LimpaClausulaIn(63, session.get());
-    LimpaClausulaIn(63, session.get());
-    QVERIFY(relogio.elapsed() >= 80);
-    session->setAtrasoPorComando(0);
-    c = session->contadores();
-    QCOMPARE(c.comandos, 2);
-    QCOMPARE(c.linhasClausulaIn, 0);
+    {
+        Contagem c;
+        LimpaClausulaIn(63, session.get());
+        InsereClausulaIn(63, 1, session.get());
+        InsereClausulaIn(63, u"A"_s, session.get());
+        single(*session, u"SELECT COUNT(*) FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 63"_s);
+        QCOMPARE(errorOf([&] { InsereClausulaIn(63, QVariant::fromValue(QPoint()), session.get()); }),
+                 u"Tipo de dado inválido!"_s);
+        QVERIFY(!errorOf([&] { session->execute(u"SELECT * FROM KOLVA.TABELA_QUE_NAO_EXISTE"_s); }).isEmpty());
+        QCOMPARE(c.comandos, 5);
+        QCOMPARE(c.linhasIn, 2);
+    }
+    QCOMPARE(kolva::Observador::instalado(), nullptr);
+    {
+        Contagem c(40);
+        QElapsedTimer relogio;
+        relogio.start();
+        LimpaClausulaIn(63, session.get());
+        LimpaClausulaIn(63, session.get());
+        QVERIFY(relogio.elapsed() >= 80);
+        QCOMPARE(c.comandos, 2);
+        QCOMPARE(c.linhasIn, 0);
+    }
 }
 
 // The embedded engine's routines keep their statements prepared between calls; closing the
@@ -500,9 +519,9 @@ void tst_Session::loteClausulaIn()
     QCOMPARE(lote.size(), 4);
     QCOMPARE(errorOf([&] { LoteClausulaIn(session.get()).insere(64, QVariant::fromValue(QPoint())); }),
              u"Tipo de dado inválido!"_s);
-    session->zeraContadores();
+    Contagem contadores;
     const QString message = errorOf([&] { lote.grava(); });
-    const auto contadores = session->contadores();
+    kolva::Observador::instala(nullptr);
     QCOMPARE(message.isEmpty(), erro.isEmpty());
     QCOMPARE(lote.size(), 0);
     QCOMPARE(single(*session, u"SELECT SUM(NUMERO) FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 64"_s).toDouble(), soma);
@@ -510,7 +529,7 @@ void tst_Session::loteClausulaIn()
     if (!recusada) {
         // Begin, the three numbers in one statement, the text in another, commit.
         QCOMPARE(contadores.comandos, 4);
-        QCOMPARE(contadores.linhasClausulaIn, 4);
+        QCOMPARE(contadores.linhasIn, 4);
     }
     LimpaClausulaIn(64, session.get());
 }
@@ -546,13 +565,13 @@ void tst_Session::loteClausulaInEmBlocos()
                          u"VALUES ( :CHAVE , :HABILITACAO, :QTDE )"_s;
     for (int i = 0; i < 334; ++i)
         lote.adiciona(qtde, {{u"CHAVE"_s, 66}, {u"HABILITACAO"_s, u"Q"_s}, {u"QTDE"_s, 2.0}});
-    session->zeraContadores();
+    Contagem contadores;
     lote.grava();
-    const auto contadores = session->contadores();
+    kolva::Observador::instala(nullptr);
     // Begin; numbers in 3 statements of up to 499 rows, texts in 3, the date in 1, the
     // three-value rows in 2 of up to 333; commit.
     QCOMPARE(contadores.comandos, 1 + 3 + 3 + 1 + 2 + 1);
-    QCOMPARE(contadores.linhasClausulaIn, 1234 + 999 + 1 + 334);
+    QCOMPARE(contadores.linhasIn, 1234 + 999 + 1 + 334);
     QCOMPARE(single(*session, u"SELECT SUM(NUMERO) FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 65"_s).toDouble(), soma);
     QCOMPARE(single(*session, u"SELECT COUNT(DATA) FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 65"_s).toInt(), 1);
     QSqlQuery q = session->execute(u"SELECT CARACTER FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 65 AND CARACTER IS NOT NULL ORDER BY CARACTER"_s);

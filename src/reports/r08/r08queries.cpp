@@ -23,24 +23,24 @@ struct Side
 
 QString perSide()
 {
-    return u"COALESCE(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0) = 1"_s;
+    return u"NVL(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0) = 1"_s;
 }
 
 Side sideA(bool chamberDestination)
 {
     return {u"R.ID_ENDERECO_ALMOXARIFADO"_s,
-            chamberDestination ? u"COALESCE(R.PROCEDENCIA_CAMARA, R.PROCEDENCIA_CLASSFINAL, L.ID_DESTINO_ABATE)"_s
-                               : u"COALESCE(R.PROCEDENCIA_CLASSFINAL, L.ID_DESTINO_ABATE)"_s,
+            chamberDestination ? u"NVL(R.PROCEDENCIA_CAMARA, NVL(R.PROCEDENCIA_CLASSFINAL, L.ID_DESTINO_ABATE))"_s
+                               : u"NVL(R.PROCEDENCIA_CLASSFINAL, L.ID_DESTINO_ABATE)"_s,
             u"R.ID_TIPIFICACAO"_s,
-            u"CASE WHEN "_s + perSide() + u" THEN 'A' ELSE 'AB' END"_s,
+            u"DECODE(NVL(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0),1, 'A', 'AB')"_s,
             false};
 }
 
 Side sideB(bool chamberDestination)
 {
-    return {u"COALESCE(R.ID_ENDERECO_ALMOXARIFADO_B, R.ID_ENDERECO_ALMOXARIFADO)"_s,
-            chamberDestination ? u"COALESCE(R.PROCEDENCIA_CAMARA_B, R.PROCEDENCIA_CLASSFINAL_B, L.ID_DESTINO_ABATE)"_s
-                               : u"COALESCE(R.PROCEDENCIA_CLASSFINAL_B, L.ID_DESTINO_ABATE)"_s,
+    return {u"NVL(R.ID_ENDERECO_ALMOXARIFADO_B, R.ID_ENDERECO_ALMOXARIFADO)"_s,
+            chamberDestination ? u"NVL(R.PROCEDENCIA_CAMARA_B, NVL(R.PROCEDENCIA_CLASSFINAL_B, L.ID_DESTINO_ABATE))"_s
+                               : u"NVL(R.PROCEDENCIA_CLASSFINAL_B, L.ID_DESTINO_ABATE)"_s,
             u"R.ID_TIPIFICACAO_B"_s,
             u"'B'"_s,
             true};
@@ -153,14 +153,14 @@ static QString buildRelatorio()
     const QString columns =
         u"'Serviço de Inspeção Federal - ' || CASE WHEN LP.SIF IS NOT NULL AND LP.LOCAL_PRODUCAO IS NOT NULL"
         u" THEN LP.SIF || ' - ' || LP.LOCAL_PRODUCAO"
-        u" ELSE COALESCE(EMP.SIF, '') || ' - ' || COALESCE(LP.LOCAL_PRODUCAO, COALESCE(EMP.CIDADE, '') || '-' || COALESCE(EMP.UF, '')) END SIF,\n"
+        u" ELSE COALESCE(EMP.SIF, '') || ' - ' || NVL(LP.LOCAL_PRODUCAO, COALESCE(EMP.CIDADE, '') || '-' || COALESCE(EMP.UF, '')) END SIF,\n"
         u"       CAST(LP.ID_LINHA_PRODUCAO AS VARCHAR(20)) || ' - ' || COALESCE(LP.DESCRICAO, '') DESCRICAO_LINHA,\n"
         u"       L.DATA DATA_ABATE, LP.ID_LINHA_PRODUCAO, H.DATA_FECHAMENTO_CAMARA,\n"
-        u"       COALESCE(H.DATA_FECHAMENTO_CAMARA, SYSDATE) DATA, C.ID_CAMARA, C.NUMERO_CAMARA,\n"
+        u"       NVL(H.DATA_FECHAMENTO_CAMARA,SYSDATE) DATA, C.ID_CAMARA, C.NUMERO_CAMARA,\n"
         u"       "_s + camaraTexto() + u" CAMARA,\n"
-        u"       CASE WHEN H.MATURACAO = 1 THEN 'MATURAÇÃO' ELSE 'SEM MATURAÇÃO' END DESC_MATURACAO,\n"
+        u"       DECODE(H.MATURACAO,1,'MATURAÇÃO','SEM MATURAÇÃO') DESC_MATURACAO,\n"
         u"       TRIM(USER) USUARIO,\n"
-        u"       COALESCE(SUBSTR((SELECT CAST(WM_CONCAT(CI.NUMERO) AS VARCHAR(4000)) FROM KOLVA.CLAUSULA_IN CI"
+        u"       NVL(SUBSTR((SELECT CAST(WM_CONCAT(CI.NUMERO) AS VARCHAR(4000)) FROM KOLVA.CLAUSULA_IN CI"
         u" WHERE CI.CHAVE = 1), 1, 160), '<Todas>') DESCRICAOFILTROCAMARA"_s;
     const QString list = u"SIF, DESCRICAO_LINHA, DATA_ABATE, ID_LINHA_PRODUCAO, DATA_FECHAMENTO_CAMARA, DATA,"
                          u" ID_CAMARA, NUMERO_CAMARA, CAMARA, DESC_MATURACAO, USUARIO, DESCRICAOFILTROCAMARA"_s;
@@ -184,7 +184,7 @@ static QString buildClassificado()
     parts.extraWhere = u"   AND E.ID_CAMARA = :ID_CAMARA\n"_s;
     auto columns = [](const Side &side) {
         return side.label + u" BANDA, R.SEQUENCIA_ABATE, L.SEQUENCIA SEQ_LOTE,"
-                            u" COALESCE(D.NUMERO_DIA, R.NUMERO_BRINCO) NUMERO_DIA, DA.SIGLA CLASSIFICACAO,\n       "_s
+                            u" NVL(D.NUMERO_DIA,R.NUMERO_BRINCO) NUMERO_DIA, DA.SIGLA CLASSIFICACAO,\n       "_s
             + status(side) + u" STATUS,\n       "_s + anomalias(side) + u" ANOMALIAS, T.GRAXARIA"_s;
     };
     return u"SELECT /*PRG# 8425*/ BANDA, SEQUENCIA_ABATE, SEQ_LOTE, NUMERO_DIA, CLASSIFICACAO, STATUS, ANOMALIAS,"

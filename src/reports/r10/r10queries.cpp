@@ -9,7 +9,8 @@ namespace kolva::reports::r10::statements {
 namespace {
 
 // Oracle treats an empty text as null and concatenates nulls as empty texts; every engine here
-// gets the same texts because nullable parts are wrapped in COALESCE.
+// gets the same texts because nullable parts are wrapped in COALESCE. NVL and DECODE are the
+// plant's own forms, which the dialect renders portably for the other engines.
 
 QString situacao(const QString &column)
 {
@@ -25,7 +26,7 @@ QString filtro(const QString &flag, const QString &column, int chave, const QStr
 
 QString bandaLetra(const QString &banda)
 {
-    return u"CASE WHEN %1 = 1 THEN 'A' ELSE 'B' END"_s.arg(banda);
+    return u"DECODE(%1,1,'A','B')"_s.arg(banda);
 }
 
 // pH disqualification codes of one half carcass: its own band when the company disqualifies per
@@ -33,15 +34,15 @@ QString bandaLetra(const QString &banda)
 QString anomaliasPh(const QString &banda)
 {
     return u"SUBSTR(KOLVA_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL(R.ID_REGISTRO_ABATE, 'PH', 0, 0, "
-           u"CASE WHEN P.UTILIZA_DESCLASSIFICACAO_BANDA = 1 THEN %1 ELSE 'AB' END), 1, 40)"_s
+           u"DECODE(P.UTILIZA_DESCLASSIFICACAO_BANDA , 1 , %1 , 'AB')), 1, 40)"_s
         .arg(bandaLetra(banda));
 }
 
 // Destinations a carcass conforms to, or the reason it went to rendering.
 QString status2()
 {
-    return u"SUBSTR(CASE WHEN TG.GRAXARIA = 1 THEN TG.MOTIVO_DESCLASSIFICACAO "
-           u"ELSE KOLVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO(R.ID_REGISTRO_ABATE) END, 1, 100)"_s;
+    return u"SUBSTR(DECODE(TG.GRAXARIA,1,TG.MOTIVO_DESCLASSIFICACAO,"
+           u"KOLVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO(R.ID_REGISTRO_ABATE)),1,100)"_s;
 }
 
 QString descricaoCamara()
@@ -60,7 +61,7 @@ QString runRowSource()
            u"  JOIN KOLVA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM HI ON H.ID_HISTORICO_ABERTURA_CAMARA = HI.ID_HISTORICO_ABERTURA_CAMARA\n"
            u"  JOIN KOLVA_PEC.REGISTRO_ABATE R ON R.ID_REGISTRO_ABATE = HI.ID_REGISTRO_ABATE\n"
            u"  JOIN KOLVA_PEC.LOTE_ABATE LO ON LO.ID_LOTE_ABATE = R.ID_LOTE_ABATE\n"
-           u"  JOIN KOLVA_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = COALESCE(R.PROCEDENCIA_PH, LO.ID_DESTINO_ABATE)\n"
+           u"  JOIN KOLVA_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = NVL(R.PROCEDENCIA_PH, LO.ID_DESTINO_ABATE)\n"
            u" WHERE H.ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO\n"
            u"   AND H.DATA_ABATE = :DATA_ABATE\n"
            u"   AND "_s + situacao(u"R.RESULTADO_CLASSIFICACAO"_s) + u"\n"
@@ -80,7 +81,7 @@ QString openingRows(const QString &columns, const QString &destino, const QStrin
            u"  JOIN KOLVA_PEC.REGISTRO_ABATE R ON I.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE\n"
            u"  JOIN KOLVA_PEC.LOTE_ABATE L ON R.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n"
            u"  LEFT JOIN KOLVA_PEC.DIA D ON R.ID_DIA = D.ID_DIA\n"
-           u"  JOIN KOLVA_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = COALESCE("_s + destino + u", L.ID_DESTINO_ABATE)\n"_s
+           u"  JOIN KOLVA_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = NVL("_s + destino + u", L.ID_DESTINO_ABATE)\n"_s
         + joins
         + u" WHERE "_s + abertura + u"\n"
           u"   AND "_s + situacao(u"R.RESULTADO_CLASSIFICACAO"_s) + u"\n"
@@ -103,7 +104,7 @@ QString ofChamber(const QString &inner, bool withChamber)
 {
     return u"  FROM ("_s + inner + u") X\n"
            u"  JOIN KOLVA_PEC.HISTORICO_ABERTURA_CAMARA H ON H.ID_HISTORICO_ABERTURA_CAMARA = "
-           u"COALESCE(X.ID_HISTORICO_ABERTURA_CAMARA, H.ID_HISTORICO_ABERTURA_CAMARA)\n"_s
+           u"NVL(X.ID_HISTORICO_ABERTURA_CAMARA,H.ID_HISTORICO_ABERTURA_CAMARA)\n"_s
         + (withChamber ? u"  JOIN KOLVA_MAT.CAMARA C ON H.ID_CAMARA = C.ID_CAMARA\n"_s : QString())
         + u" WHERE H.ID_CAMARA = :ID_CAMARA"_s;
 }
@@ -129,7 +130,7 @@ QString itemColumns()
 QString itemRows(const QString &abertura)
 {
     return openingRows(u"I.ID_HISTORICO_ABERTURA_CAMARA, L.SEQUENCIA LOTE, R.SEQUENCIA_ABATE SEQUENCIAL, "_s
-                           + bandaLetra(u"I.BANDA"_s) + u" BANDA, COALESCE(D.NUMERO_DIA, R.NUMERO_BRINCO) NUMERO_DIA, "
+                           + bandaLetra(u"I.BANDA"_s) + u" BANDA, NVL(D.NUMERO_DIA,R.NUMERO_BRINCO) NUMERO_DIA, "
                              u"I.VALOR_PH, I.RESULTADO_CLASSIFICACAO STATUS1, "_s + status2() + u" STATUS2, "
                              u"R.SEQUENCIA_ABATE || '-' || "_s + bandaLetra(u"I.BANDA"_s) + u" SEQUENCIA_ABATE, "
                              u"DA.CLASSIFICACAO_RASTREABILIDADE, DA.SIGLA PROCEDENCIA, "_s
@@ -168,13 +169,13 @@ KOLVA_STATEMENT(relatorio,
     u"SELECT DISTINCT H.*,\n"
     u"       'Serviço de Inspeção Federal - ' || CASE WHEN L.SIF IS NOT NULL AND L.LOCAL_PRODUCAO IS NOT NULL"
     u" THEN L.SIF || ' - ' || L.LOCAL_PRODUCAO"
-    u" ELSE COALESCE(EMP.SIF, '') || ' - ' || COALESCE(L.LOCAL_PRODUCAO, COALESCE(EMP.CIDADE, '') || '-' || COALESCE(EMP.UF, '')) END SIF,\n"
+    u" ELSE COALESCE(EMP.SIF, '') || ' - ' || NVL(L.LOCAL_PRODUCAO, COALESCE(EMP.CIDADE, '') || '-' || COALESCE(EMP.UF, '')) END SIF,\n"
     u"       L.DESCRICAO DESCRICAO_LINHA,\n"
     u"       "_s + descricaoCamara() + u" DESCRICAO_CAMARA,\n"
     u"       TRIM(USER) USUARIO,\n"
     u"       REPLACE(TO_CHAR(KOLVA.HORAS(KOLVA.DIFERENCA_DATA_HORA(H.DATA_ABERTURA_CAMARA, H.DATA_FECHAMENTO_CAMARA)), 'FM999900D00'), ',', ':') TOTAL_HORAS,\n"
-    u"       CASE WHEN H.MATURACAO = 1 THEN 'MATURAÇÃO' ELSE 'SEM MATURAÇÃO' END DESC_MATURACA,\n"
-    u"       CASE WHEN :SITUACAO = 0 THEN 'Conforme' WHEN :SITUACAO = 1 THEN 'Não Conforme' ELSE 'Todas' END SITUACAO_FILTRO,\n"
+    u"       DECODE(H.MATURACAO,1,'MATURAÇÃO','SEM MATURAÇÃO') DESC_MATURACA,\n"
+    u"       DECODE(:SITUACAO,0,'Conforme',DECODE(:SITUACAO,1,'Não Conforme','Todas')) SITUACAO_FILTRO,\n"
     // Counted over the half carcasses before DISTINCT folds them into openings: ends in .5 when odd.
     u"       COUNT(*) OVER (PARTITION BY C.DESCRICAO ORDER BY C.DESCRICAO) / 2.0 TOTAL_CABECAS_CAMARA\n"_s
     + runRowSource()
@@ -227,14 +228,14 @@ KOLVA_STATEMENT(lotes,
 
 KOLVA_STATEMENT(legenda,
     u"SELECT /*PRG#8431*/ CLASSIFICACAO_RASTREABILIDADE, DESCRICAO,\n"
-    u"       CASE WHEN MATURACAO = 0 THEN PH ELSE PH_MATURADO END PH,\n"
+    u"       DECODE(MATURACAO,0,PH,PH_MATURADO) PH,\n"
     u"       MINIMO_PH, LIMITE_PH, MINIMO_PH_MATURADO, LIMITE_PH_MATURADO, ID_CAMARA, DESCRICAO_PH, MATURACAO\n"
     u"  FROM (\n"
     u"SELECT A.CLASSIFICACAO_RASTREABILIDADE, A.SIGLA || ' - ' || COALESCE(A.DESCRICAO, '') DESCRICAO,\n"
     u"       "_s + faixaPh(u"A.MINIMO_PH"_s, u"A.LIMITE_PH"_s) + u" PH,\n"
     u"       "_s + faixaPh(u"A.MINIMO_PH_MATURADO"_s, u"A.LIMITE_PH_MATURADO"_s) + u" PH_MATURADO,\n"
     u"       A.MINIMO_PH, A.LIMITE_PH, A.MINIMO_PH_MATURADO, A.LIMITE_PH_MATURADO, C.ID_CAMARA,\n"
-    u"       CASE WHEN H.MATURACAO = 0 THEN 'pH Aceito' ELSE 'pH Aceito Maturacao' END DESCRICAO_PH, H.MATURACAO\n"
+    u"       DECODE(H.MATURACAO,0,'pH Aceito','pH Aceito Maturacao') DESCRICAO_PH, H.MATURACAO\n"
     u"  FROM KOLVA_PEC.DESTINO_ABATE A\n"
     u"  JOIN KOLVA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM HA ON A.ID_DESTINO_ABATE = HA.ID_DESTINO_ABATE\n"
     u"  JOIN KOLVA_PEC.HISTORICO_ABERTURA_CAMARA H ON H.ID_HISTORICO_ABERTURA_CAMARA = HA.ID_HISTORICO_ABERTURA_CAMARA\n"
@@ -243,7 +244,7 @@ KOLVA_STATEMENT(legenda,
     u"   AND H.ID_CAMARA = :ID_CAMARA AND H.ID_HISTORICO_ABERTURA_CAMARA = :ID_HISTORICO_ABERTURA_CAMARA\n"
     u"   AND A.SIGLA IN (SELECT CARACTER FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 5)\n"
     u") T\n"
-    u" GROUP BY CLASSIFICACAO_RASTREABILIDADE, DESCRICAO, CASE WHEN MATURACAO = 0 THEN PH ELSE PH_MATURADO END,\n"
+    u" GROUP BY CLASSIFICACAO_RASTREABILIDADE, DESCRICAO, DECODE(MATURACAO,0,PH,PH_MATURADO),\n"
     u"          MINIMO_PH, LIMITE_PH, MINIMO_PH_MATURADO, LIMITE_PH_MATURADO, ID_CAMARA, DESCRICAO_PH, MATURACAO\n"
     // The description breaks ties so every engine lists the legend in one order.
     u" ORDER BY CLASSIFICACAO_RASTREABILIDADE, DESCRICAO"_s)
