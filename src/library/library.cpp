@@ -16,7 +16,6 @@
 #include <QWindow>
 #include <QProcessEnvironment>
 
-#include <algorithm>
 #include <utility>
 
 #include <dlfcn.h>
@@ -65,13 +64,16 @@ void releaseLibrary()
         dlclose(handle);
 }
 
-// Report windows the host left open on the library's owner window.
-bool windowsStillOpen()
+// The report windows on the library's owner window.
+QList<QWidget *> ownWindows()
 {
-    if (!hiddenOwner)
-        return false;
-    const auto windows = hiddenOwner->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    return std::any_of(windows.cbegin(), windows.cend(), [](QWidget *w) { return w->isWindow(); });
+    QList<QWidget *> windows;
+    if (hiddenOwner) {
+        for (QWidget *w : hiddenOwner->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (w->isWindow())
+                windows << w;
+    }
+    return windows;
 }
 
 __attribute__((constructor)) void kolvaStartUp()
@@ -142,7 +144,7 @@ KOLVA_EXPORT void LibExit(void)
         QApplication *application = std::exchange(ownApplication, nullptr);
         if (QCoreApplication::instance() == application)
             delete application;
-    } else if (windowsStillOpen()) {
+    } else if (!ownWindows().isEmpty()) {
         // A Qt host keeps the report windows it left open: the library stays mapped under them.
         return;
     } else {
@@ -193,15 +195,12 @@ KOLVA_EXPORT const char *KolvaDescreveJanelas(void)
     static QByteArray text;
     int shown = 0;
     int exposed = 0;
-    if (hiddenOwner) {
-        const auto windows = hiddenOwner->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-        for (QWidget *w : windows) {
-            if (!w->isWindow() || !w->isVisible())
-                continue;
-            ++shown;
-            if (w->windowHandle() && w->windowHandle()->isExposed())
-                ++exposed;
-        }
+    for (QWidget *w : ownWindows()) {
+        if (!w->isVisible())
+            continue;
+        ++shown;
+        if (w->windowHandle() && w->windowHandle()->isExposed())
+            ++exposed;
     }
     text = "janelas=" + QByteArray::number(shown) + " expostas=" + QByteArray::number(exposed);
     return text.constData();

@@ -286,6 +286,29 @@ long picoMemoriaKb()
     return uso.ru_maxrss;
 }
 
+// A connection-text file for kolva-relatorio on this program's cluster, in `pasta`.
+QString arquivoConexao(const QTemporaryDir &pasta, int empresa)
+{
+    QFile conexao(pasta.filePath(u"conexao.txt"_s));
+    if (!conexao.open(QIODevice::WriteOnly))
+        return {};
+    conexao.write(u"SERVER NAME=%1\r\nUSER NAME=kolva_app\r\nPASSWORD=%2\r\nDEFAULT COMPANY=%3\r\n"_s
+                      .arg(servidor().endereco(), servidor().senha)
+                      .arg(empresa)
+                      .toLocal8Bit());
+    return conexao.fileName();
+}
+
+// Runs kolva-relatorio: its exit code (-1 when it did not end normally) and standard error.
+std::pair<int, QString> rodaKolvaRelatorio(const QStringList &argumentos)
+{
+    QProcess processo;
+    processo.start(QStringLiteral(KOLVA_RELATORIO), argumentos);
+    processo.waitForFinished(120000);
+    return {processo.exitStatus() == QProcess::NormalExit ? processo.exitCode() : -1,
+            QString::fromUtf8(processo.readAllStandardError())};
+}
+
 } // namespace
 
 class tst_FalhasServidor : public QObject
@@ -481,22 +504,12 @@ void tst_FalhasServidor::relatorio()
 void tst_FalhasServidor::comando(const QString &relatorio, const QString &falha)
 {
     QTemporaryDir pasta;
-    QFile conexao(pasta.filePath(u"conexao.txt"_s));
-    QVERIFY(conexao.open(QIODevice::WriteOnly));
-    conexao.write(u"SERVER NAME=%1\r\nUSER NAME=kolva_app\r\nPASSWORD=%2\r\nDEFAULT COMPANY=2\r\n"_s
-                      .arg(servidor().endereco(), servidor().senha).toLocal8Bit());
-    conexao.close();
+    const QString conexao = arquivoConexao(pasta, 2);
+    QVERIFY(!conexao.isEmpty());
     const QString arquivo = pasta.filePath(u"relatorio.pdf"_s);
     const QStringList argumentos = {relatorio.toLower(), u"--linha"_s, u"1"_s, u"--data"_s, u"10/11/2026"_s,
-                                    u"--empresa"_s, u"1"_s, u"--conexao"_s, conexao.fileName(),
-                                    u"--pdf"_s, arquivo};
-    const auto roda = [&] {
-        QProcess processo;
-        processo.start(QStringLiteral(KOLVA_RELATORIO), argumentos);
-        processo.waitForFinished(120000);
-        return std::pair{processo.exitStatus() == QProcess::NormalExit ? processo.exitCode() : -1,
-                         QString::fromUtf8(processo.readAllStandardError())};
-    };
+                                    u"--empresa"_s, u"1"_s, u"--conexao"_s, conexao, u"--pdf"_s, arquivo};
+    const auto roda = [&] { return rodaKolvaRelatorio(argumentos); };
 
     Sabotador sabotador(servidor(), u"kolva_pec.registro_abate"_s, [falha](QSqlDatabase &db) { injeta(servidor(), falha, &db); });
     sabotador.arma();
@@ -780,20 +793,12 @@ void tst_FalhasServidor::perdaEngolida()
 
     if (onde == u"kolva-relatorio"_s) {
         QTemporaryDir pasta;
-        QFile conexao(pasta.filePath(u"conexao.txt"_s));
-        QVERIFY(conexao.open(QIODevice::WriteOnly));
-        conexao.write(u"SERVER NAME=%1\r\nUSER NAME=kolva_app\r\nPASSWORD=%2\r\nDEFAULT COMPANY=1\r\n"_s
-                          .arg(servidor().endereco(), servidor().senha).toLocal8Bit());
-        conexao.close();
+        const QString conexao = arquivoConexao(pasta, 1);
+        QVERIFY(!conexao.isEmpty());
         const QString arquivo = pasta.filePath(u"relatorio.pdf"_s);
         const auto roda = [&] {
-            QProcess processo;
-            processo.start(QStringLiteral(KOLVA_RELATORIO),
-                           {relatorio.toLower(), u"--linha"_s, u"1"_s, u"--data"_s, u"10/11/2026"_s,
-                            u"--lote"_s, lotes.first(), u"--conexao"_s, conexao.fileName(), u"--pdf"_s, arquivo});
-            processo.waitForFinished(120000);
-            return std::pair{processo.exitStatus() == QProcess::NormalExit ? processo.exitCode() : -1,
-                             QString::fromUtf8(processo.readAllStandardError())};
+            return rodaKolvaRelatorio({relatorio.toLower(), u"--linha"_s, u"1"_s, u"--data"_s, u"10/11/2026"_s,
+                                       u"--lote"_s, lotes.first(), u"--conexao"_s, conexao, u"--pdf"_s, arquivo});
         };
         // Pages of a PDF file, as its page objects.
         const auto paginas = [&] {
