@@ -234,22 +234,22 @@ void Placer::placeBand(const Unit &unit)
     if (across && unit.role == Role::Detail) {
         ensureStarted(level);
         Place &p = m_at.places[level];
+        // A break may move the places: the row is opened on the place as it is afterwards.
+        const auto openRow = [&] {
+            Place &q = m_at.places[level];
+            q.rowOpen = true;
+            q.rowY = m_at.y;
+            q.rowHeight = 0;
+            q.col = 0;
+        };
         if (!p.rowOpen) {
             if (!m_at.inPageStart && m_at.y + h > bottom() + FillEpsilon)
                 breakFor(level);
-            Place &q = m_at.places[level];
-            q.rowOpen = true;
-            q.rowY = m_at.y;
-            q.rowHeight = 0;
-            q.col = 0;
+            openRow();
         } else if (!m_at.inPageStart && p.rowY + h > bottom() + FillEpsilon) {
             closeColumns(p);
             breakFor(level);
-            Place &q = m_at.places[level];
-            q.rowOpen = true;
-            q.rowY = m_at.y;
-            q.rowHeight = 0;
-            q.col = 0;
+            openRow();
         }
         Place &q = m_at.places[level];
         putBlock(unit.block, q.originX + columns.left(q.col), q.rowY);
