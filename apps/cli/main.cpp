@@ -7,6 +7,7 @@
 #include <corridar08.h>
 #include <corridar10.h>
 #include <embedded.h>
+#include <forms/traducao.h>
 #include <generator.h>
 #include <globallibrary.h>
 #include <kolva/kolva.h>
@@ -20,6 +21,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -162,6 +164,9 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"kolva-relatorio"_s);
     QCoreApplication::setOrganizationName(u"Kolva"_s);
+    // The database drivers' own error texts reach the user too.
+    const std::unique_ptr<QTranslator, void (*)(QTranslator *)> traducao(
+        forms::instalaTraducaoQt(), &forms::removeTraducaoQt);
 
     const cli::Analise analise = cli::analisar(QCoreApplication::arguments().mid(1));
     if (analise.ajuda) {

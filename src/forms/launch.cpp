@@ -1,8 +1,9 @@
 #include "forms/launch.h"
 
+#include "forms/errorbox.h"
+
 #include <routines.h>
 
-#include <QMessageBox>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
@@ -48,10 +49,8 @@ void ExibeRelatorio(TCF_Print_Form7 *janela, bool modal)
     if (relogiosConcordam(servidor, local)) {
         janela->exec();
     } else {
-        QMessageBox aviso(QMessageBox::Warning, u"Aviso"_s,
-                          u"Data/hora do servidor é muito diferente do computador local."_s,
-                          QMessageBox::Ok, janela->parentWidget());
-        aviso.exec();
+        // Over the host's window, not the library's hidden owner of the report window.
+        avisa(janela->parentWidget(), u"Data/hora do servidor é muito diferente do computador local."_s);
     }
     delete guarda.data();
 }

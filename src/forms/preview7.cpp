@@ -532,8 +532,7 @@ int TCF_Preview7::localiza(const QString &text)
     const int found = ppViewer1->find(text);
     if (found == 0) {
         L_Status->setText(ppViewer1->statusText());
-        QMessageBox::information(this, u"Localizar"_s,
-                                 u"O texto \"%1\" não foi encontrado."_s.arg(text));
+        informa(this, u"O texto \"%1\" não foi encontrado."_s.arg(text), u"Localizar"_s);
         return 0;
     }
     L_Status->setText(u"%1    Localizar \"%2\": %3 de %4"_s.arg(ppViewer1->statusText(), text)

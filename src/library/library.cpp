@@ -7,6 +7,7 @@
 #include <routines.h>
 #include <statements.h>
 
+#include <forms/traducao.h>
 #include <kolva/kolva.h>
 #include <lookup/lookup.h>
 #include <mapeamentocamara.h>
@@ -31,6 +32,8 @@ namespace {
 // when the process exits.
 QApplication *ownApplication = nullptr;
 QWidget *hiddenOwner = nullptr;
+// Qt's own texts in Portuguese, when the library installed them (the host had none).
+QTranslator *qtTranslation = nullptr;
 // A reference of the library to itself, taken at load and given back by LibExit: a host that
 // unloads the library without LibExit leaves it mapped, so the windows and objects it still holds
 // keep their code.
@@ -80,6 +83,7 @@ __attribute__((constructor)) void kolvaStartUp()
 {
     holdLibrary();
     ensureApplication();
+    qtTranslation = kolva::forms::instalaTraducaoQt();
     Global_Library = new TGlobal_Library(QCoreApplication::instance());
     // The lookup windows need a widget application; a bare QCoreApplication host gets none.
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -136,6 +140,7 @@ KOLVA_EXPORT void LibExit(void)
     TGlobal_Library *library = Global_Library;
     Global_Library = nullptr;
     delete library;
+    kolva::forms::removeTraducaoQt(std::exchange(qtTranslation, nullptr));
 
     if (ownApplication) {
         // The library's own application object goes now, while Qt is whole, and the windows

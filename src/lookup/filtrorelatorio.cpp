@@ -7,6 +7,7 @@
 #include "lookup/pesquisaglobal7report.h"
 #include "lookup/statements.h"
 
+#include "forms/dateedit.h"
 #include "forms/errorbox.h"
 #include "forms/globalform7.h"
 
@@ -17,13 +18,11 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -135,7 +134,7 @@ TFiltroRelatorio::TFiltroRelatorio(const ConfiguracaoFiltro &configuracao, QWidg
     , lblLinha(rotulo(u"lblLinha"_s, u"Linha Produção"_s, this))
     , DBLookupComboBoxLinha(new TDBLookupComboBox(this))
     , lblDataAbate(rotulo(u"lblDataAbate"_s, u"Data do Abate"_s, this))
-    , cxDateEditDataAbate(new QDateEdit(this))
+    , cxDateEditDataAbate(new forms::TDateEdit(this))
     , lblDestino(rotulo(u"lblDestino"_s, u"Habilitação"_s, this))
     , edtDestinos(memo(u"edtDestinos"_s, this))
     , b_pesquisaDestino(botaoPesquisa(u"b_pesquisaDestino"_s, this))
@@ -174,11 +173,6 @@ TFiltroRelatorio::TFiltroRelatorio(const ConfiguracaoFiltro &configuracao, QWidg
     coloca(lblLinha, DBLookupComboBoxLinha, 16, 353, 21);
 
     cxDateEditDataAbate->setObjectName(u"cxDateEditDataAbate"_s);
-    cxDateEditDataAbate->setDisplayFormat(u"dd/MM/yyyy"_s);
-    cxDateEditDataAbate->setCalendarPopup(true);
-    // The earliest date stands for the empty date.
-    cxDateEditDataAbate->setMinimumDate(dataVazia);
-    cxDateEditDataAbate->setSpecialValueText(u" "_s);
     coloca(lblDataAbate, cxDateEditDataAbate, 44, configuracao.larguraData, 21);
 
     const int yListas[] = {74, 154, 234};
@@ -230,7 +224,6 @@ TFiltroRelatorio::TFiltroRelatorio(const ConfiguracaoFiltro &configuracao, QWidg
     setTabOrder(cxDateEditDataAbate, edtDestinos);
     setTabOrder(edtDestinos, edtLote);
     setTabOrder(edtLote, edtCamara);
-    cxDateEditDataAbate->installEventFilter(this);
 
     connect(DBLookupComboBoxLinha, &QComboBox::currentIndexChanged, this,
             [this](int indice) { d->cds_LinhaProducao.setRecNo(qMax(indice, 0)); });
@@ -303,6 +296,7 @@ void TFiltroRelatorio::btnCamaraClick()
 
 void TFiltroRelatorio::pesquisa(ListaFiltro lista)
 {
+    // No date, or one not after the plant's day zero (30/12/1899), is no slaughter date.
     if (lista == ListaFiltro::Lotes && !(dataAbate().isValid() && dataAbate() > dataVazia)) {
         detail::avisa(window(), u"Atenção! Informe a Data do Abate antes de informar o Lote. "_s);
         return;
@@ -455,7 +449,7 @@ void TFiltroRelatorio::setValores(const ValoresFiltro &valores)
                        Erro::Tipo::Entrada);
     DBLookupComboBoxLinha->setCurrentIndex(linha);
     lerDataEmissao();
-    cxDateEditDataAbate->setDate(valores.data.isValid() ? valores.data : cxDateEditDataAbate->minimumDate());
+    cxDateEditDataAbate->setDate(valores.data);
     const std::pair<ListaFiltro, const QStringList *> listas[] = {{ListaFiltro::Destinos, &valores.habilitacoes},
                                                                   {ListaFiltro::Lotes, &valores.lotes},
                                                                   {ListaFiltro::Camaras, &valores.camaras}};
@@ -488,8 +482,8 @@ QVariant TFiltroRelatorio::empresaDaLinha() const
 
 QDate TFiltroRelatorio::dataAbate() const
 {
-    const QDate escolhida = cxDateEditDataAbate->date();
-    return escolhida > dataVazia ? escolhida : QDate();
+    // Invalid when the field is empty.
+    return cxDateEditDataAbate->date();
 }
 
 const session::ClientDataSet &TFiltroRelatorio::cds_LinhaProducao() const
@@ -534,15 +528,6 @@ bool TFiltroRelatorio::eventFilter(QObject *watched, QEvent *event)
             return edtLoteKeyDown(tecla);
         if (watched == edtCamara)
             return edtCamaraKeyDown(tecla);
-        if (watched == cxDateEditDataAbate
-            && (tecla == Qt::Key_Delete || tecla == Qt::Key_Backspace)) {
-            // Deleting the whole date leaves the date empty.
-            const auto *texto = cxDateEditDataAbate->findChild<QLineEdit *>();
-            if (texto && texto->hasSelectedText() && texto->selectedText() == texto->text()) {
-                cxDateEditDataAbate->setDate(cxDateEditDataAbate->minimumDate());
-                return true;
-            }
-        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -21,12 +21,15 @@
 #include <memory>
 
 class QCheckBox;
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QRadioButton;
 class QToolButton;
+
+namespace kolva::forms {
+class TDateEdit;
+}
 
 namespace kolva::session {
 class ClientDataSet;
@@ -135,7 +138,7 @@ private:
     QLabel *const lblLinha;
     TDBLookupComboBox *const DBLookupComboBoxLinha;
     QLabel *const lblDataAbate;
-    QDateEdit *const cxDateEditDataAbate;
+    forms::TDateEdit *const cxDateEditDataAbate;
     QLabel *const lblDestino;
     QPlainTextEdit *const edtDestinos;
     QToolButton *const b_pesquisaDestino;

@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
+#include <QTableView>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -118,6 +121,7 @@ QVariant ModeloPesquisa::data(const QModelIndex &index, int role) const
     const QVariant v = valor(index.row(), campoDaPosicao(index.column()));
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::ToolTipRole: // the whole text of a cell too narrow for it
         return valorComoTexto(v);
     case Qt::EditRole:
         return v;
@@ -187,6 +191,114 @@ void PintorCelulas::paint(QPainter *painter, const QStyleOptionViewItem &option,
     opcao.palette.setColor(QPalette::WindowText, cores.texto);
     opcao.palette.setColor(QPalette::Base, cores.fundo);
     estilo->drawControl(QStyle::CE_ItemViewItem, &opcao, painter, widget);
+}
+
+void ajustaColunas(QTableView *grade, const QList<int> &fixas)
+{
+    QHeaderView *cabecalho = grade->horizontalHeader();
+    cabecalho->setSectionResizeMode(QHeaderView::Interactive);
+    cabecalho->setStretchLastSection(true);
+
+    QList<int> colunas; // shown, in the order the user sees them
+    for (int visual = 0; visual < cabecalho->count(); ++visual) {
+        const int logica = cabecalho->logicalIndex(visual);
+        if (!cabecalho->isSectionHidden(logica))
+            colunas.append(logica);
+    }
+    if (colunas.isEmpty())
+        return;
+    QHash<int, int> larguraFixa;
+    for (int c : fixas)
+        larguraFixa.insert(c, cabecalho->sectionSize(c));
+    // The stretched last section would otherwise count its stretch as its contents.
+    cabecalho->setStretchLastSection(false);
+    for (int c : std::as_const(colunas)) {
+        if (!larguraFixa.contains(c))
+            grade->resizeColumnToContents(c);
+    }
+    for (auto it = larguraFixa.cbegin(); it != larguraFixa.cend(); ++it)
+        cabecalho->resizeSection(it.key(), it.value());
+
+    const int ultima = colunas.last();
+    const int largura = grade->viewport()->width();
+    if (grade->isVisible() && largura > 0) {
+        int fixo = 0;
+        QList<int> cedem; // the columns before the last that may give way
+        for (int c : std::as_const(colunas)) {
+            if (c == ultima)
+                continue;
+            if (larguraFixa.contains(c))
+                fixo += cabecalho->sectionSize(c);
+            else
+                cedem.append(c);
+        }
+        const int reservaUltima = qMin(cabecalho->sectionSize(ultima), largura / 2);
+        const int disponivel = qMax(0, largura - fixo - reservaUltima);
+        int soma = 0;
+        for (int c : std::as_const(cedem))
+            soma += cabecalho->sectionSize(c);
+        if (soma > disponivel && !cedem.isEmpty()) {
+            // One ceiling for all: the narrow columns stay whole, the widest are cut to it.
+            QList<int> larguras;
+            for (int c : std::as_const(cedem))
+                larguras.append(cabecalho->sectionSize(c));
+            std::sort(larguras.begin(), larguras.end());
+            int restante = disponivel;
+            int teto = 0;
+            for (qsizetype i = 0; i < larguras.size(); ++i) {
+                const int partes = int(larguras.size() - i);
+                if (larguras.at(i) * partes <= restante) {
+                    restante -= larguras.at(i);
+                    teto = larguras.at(i);
+                } else {
+                    teto = restante / partes;
+                    break;
+                }
+            }
+            const int minimo = cabecalho->minimumSectionSize();
+            for (int c : std::as_const(cedem))
+                cabecalho->resizeSection(c, qMax(minimo, qMin(cabecalho->sectionSize(c), teto)));
+        }
+    }
+    cabecalho->setStretchLastSection(true);
+}
+
+IndicadorLinha::IndicadorLinha(QTableView *grade)
+    : QHeaderView(Qt::Vertical, grade)
+    , m_grade(grade)
+{
+    setObjectName(u"IndicadorLinha"_s);
+    setSectionsClickable(false);
+    setHighlightSections(false);
+    setSectionResizeMode(QHeaderView::Fixed);
+}
+
+void IndicadorLinha::acompanha()
+{
+    if (QItemSelectionModel *selecao = m_grade->selectionModel())
+        connect(selecao, &QItemSelectionModel::currentRowChanged, viewport(),
+                qOverload<>(&QWidget::update), Qt::UniqueConnection);
+}
+
+void IndicadorLinha::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    const QModelIndex atual = m_grade->currentIndex();
+    if (!atual.isValid() || atual.row() != logicalIndex)
+        return;
+    // A small black triangle pointing at the row.
+    const int altura = qMin(rect.height() - 4, 9);
+    const int largura = qMax(3, qMin(rect.width() - 4, altura / 2 + 1));
+    const QPoint centro = rect.center();
+    const QPolygon triangulo({QPoint(centro.x() - largura / 2, centro.y() - altura / 2),
+                              QPoint(centro.x() - largura / 2 + largura, centro.y()),
+                              QPoint(centro.x() - largura / 2, centro.y() - altura / 2 + altura)});
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(Qt::black);
+    painter->setBrush(Qt::black);
+    painter->drawPolygon(triangulo);
+    painter->restore();
 }
 
 } // namespace kolva::lookup::detail

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHeaderView>
 #include <QList>
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QVariant>
 
 #include <functional>
+
+class QTableView;
 
 namespace kolva::session {
 class ClientDataSet;
@@ -84,6 +87,32 @@ public:
 
 private:
     Escolha m_escolha;
+};
+
+// Columns of a lookup grid after its rows changed: each as wide as its contents, the last one
+// taking the rest of the grid's width, all of them resizable by the user. When the contents
+// are wider than the grid, the widest columns before the last give way, so that the last one
+// (a description, a farm's name) keeps at least half of the width and no scroll bar is needed.
+// The columns in `fixas` keep their widths. Before the grid is on the screen its width is not
+// known yet: the columns only take their contents' widths.
+void ajustaColunas(QTableView *grade, const QList<int> &fixas = {});
+
+// The row indicator of a grid: a narrow vertical header that draws a triangle beside the
+// current row.
+class IndicadorLinha : public QHeaderView
+{
+    Q_OBJECT
+
+public:
+    explicit IndicadorLinha(QTableView *grade);
+    // Follows the grid's current row; call after the grid has its model.
+    void acompanha();
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+
+private:
+    QTableView *m_grade;
 };
 
 } // namespace kolva::lookup::detail

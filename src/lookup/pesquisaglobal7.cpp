@@ -38,7 +38,10 @@ TF_PesquisaGlobal7::TF_PesquisaGlobal7(QWidget *parent)
 
     d->modelo = new detail::ModeloPesquisa(this);
     DBGrid1->setObjectName(u"DBGrid1"_s);
+    auto *indicador = new detail::IndicadorLinha(DBGrid1);
+    DBGrid1->setVerticalHeader(indicador);
     DBGrid1->setModel(d->modelo);
+    indicador->acompanha();
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -51,10 +54,9 @@ TF_PesquisaGlobal7::TF_PesquisaGlobal7(QWidget *parent)
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     DBGrid1->horizontalHeader()->setHighlightSections(true);
     // The row indicator: a narrow column that marks the current row.
-    DBGrid1->verticalHeader()->setVisible(true);
-    DBGrid1->verticalHeader()->setFixedWidth(12);
-    DBGrid1->verticalHeader()->setHighlightSections(true);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
+    indicador->setVisible(true);
+    indicador->setFixedWidth(12);
+    indicador->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
@@ -135,12 +137,14 @@ void TF_PesquisaGlobal7::cdsMainAfterOpen()
     d->modelo->carrega(d->cdsMain);
     for (int i = 0; i < d->cdsMain.fieldCount(); ++i)
         DBGrid1->setColumnHidden(i, d->cdsMain.fieldName(i).toUpper() == u"ROWID"_s);
-    DBGrid1->resizeColumnsToContents();
+    detail::ajustaColunas(DBGrid1);
     setLinhaAtual(0);
 }
 
 void TF_PesquisaGlobal7::FormShow()
 {
+    // The grid's width is known now.
+    detail::ajustaColunas(DBGrid1);
     if (d->focaPalavra)
         focaPalavra();
     else

@@ -257,19 +257,7 @@ std::optional<QStringList> TF_PesquisaGlobal7Report::Open()
         if (d->multi)
             d->modelo->setCabecalho(grdColunSelecionado, QString());
 
-        QHeaderView *cabecalho = cxGrid1->horizontalHeader();
-        if (ComboBox1->count() > 3) {
-            cabecalho->setSectionResizeMode(QHeaderView::Interactive);
-            cxGrid1->resizeColumnsToContents();
-        } else {
-            cabecalho->setSectionResizeMode(QHeaderView::Stretch);
-        }
-        if (d->multi) {
-            cabecalho->setSectionResizeMode(grdColunSelecionado, QHeaderView::Fixed);
-            cxGrid1->setColumnWidth(grdColunSelecionado, 41);
-        }
-        if (cxGrid1->columnWidth(1) < 50)
-            cxGrid1->setColumnWidth(1, 50);
+        ajustaGrade();
 
         if (campoSel >= 0)
             ComboBox1->removeItem(ComboBox1->findText(d->cdsMain.fieldName(campoSel),
@@ -348,6 +336,7 @@ void TF_PesquisaGlobal7Report::B_LocalizaClick()
         throw;
     }
     d->modelo->carrega(d->cdsMain);
+    ajustaGrade();
 
     const int linhas = d->modelo->quantidadeLinhas();
     if (linhas == 0)
@@ -355,6 +344,19 @@ void TF_PesquisaGlobal7Report::B_LocalizaClick()
     setLinhaAtual(0);
     if (!vAtualizandoCheck && linhas == 1)
         B_OKClick();
+}
+
+void TF_PesquisaGlobal7Report::ajustaGrade()
+{
+    // Every column fits its contents and may be widened by the user; the check column keeps
+    // its width.
+    if (d->multi)
+        cxGrid1->setColumnWidth(grdColunSelecionado, 41);
+    detail::ajustaColunas(cxGrid1, d->multi ? QList<int>{grdColunSelecionado} : QList<int>{});
+    if (d->multi)
+        cxGrid1->horizontalHeader()->setSectionResizeMode(grdColunSelecionado, QHeaderView::Fixed);
+    if (!cxGrid1->isColumnHidden(1) && cxGrid1->columnWidth(1) < 50)
+        cxGrid1->setColumnWidth(1, 50);
 }
 
 void TF_PesquisaGlobal7Report::chkAtivosClick()

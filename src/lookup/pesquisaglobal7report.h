@@ -104,6 +104,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void ajustaGrade();
+
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 
 #include <cmath>
+#include <functional>
 
 namespace kolva::report {
 
@@ -493,6 +494,8 @@ public:
                 beginInsertRows(QModelIndex(), m_rows, index);
                 m_rows = index + 1;
                 endInsertRows();
+                if (rowsAdded)
+                    rowsAdded();
             });
         }
         endResetModel();
@@ -510,12 +513,21 @@ public:
             auto it = m_icons.constFind(index.row());
             if (it != m_icons.constEnd())
                 return *it;
-            const QPixmap pixmap = QPixmap::fromImage(renderPage(*m_document, index.row(), 14));
+            QImage page = renderPage(*m_document, index.row(), 14);
+            // The page's edge, so that a blank page shows as a white sheet.
+            QPainter edge(&page);
+            edge.setPen(QColor(96, 96, 96));
+            edge.drawRect(page.rect().adjusted(0, 0, -1, -1));
+            edge.end();
+            const QPixmap pixmap = QPixmap::fromImage(page);
             m_icons.insert(index.row(), pixmap);
             return pixmap;
         }
         return {};
     }
+
+    // Runs after each page's row is added.
+    std::function<void()> rowsAdded;
 
 private:
     std::shared_ptr<Document> m_document;
@@ -541,6 +553,8 @@ ThumbnailView::ThumbnailView(QWidget *parent)
         if (m_viewer)
             m_viewer->gotoPage(index.row() + 1);
     });
+    // The viewer may be on a page before its thumbnail exists.
+    m_model->rowsAdded = [this] { markCurrentPage(); };
 }
 
 ThumbnailView::~ThumbnailView() = default;
@@ -557,10 +571,17 @@ void ThumbnailView::setViewer(Viewer *viewer)
     connect(viewer, &Viewer::documentChanged, this, [this] {
         if (m_viewer)
             m_model->setDocument(m_viewer->document());
+        markCurrentPage();
     });
-    connect(viewer, &Viewer::pageChanged, this, [this](int page) {
-        setCurrentIndex(m_model->index(page - 1, 0));
-    });
+    connect(viewer, &Viewer::pageChanged, this, &ThumbnailView::markCurrentPage);
+    markCurrentPage();
+}
+
+void ThumbnailView::markCurrentPage()
+{
+    const QModelIndex page = m_viewer ? m_model->index(m_viewer->currentPage() - 1, 0) : QModelIndex();
+    if (page.isValid() && page != currentIndex())
+        setCurrentIndex(page);
 }
 
 } // namespace kolva::report

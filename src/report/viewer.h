@@ -124,6 +124,9 @@ public:
     void setViewer(Viewer *viewer);
 
 private:
+    // Selects the thumbnail of the viewer's page, as soon as there is one.
+    void markCurrentPage();
+
     class Model;
     Model *m_model;
     QPointer<Viewer> m_viewer;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QImage>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -90,6 +91,15 @@ inline void capture(QWidget *widget, const QString &name)
         return;
     QDir().mkpath(folder);
     widget->grab().save(QDir(folder).filePath(name + u".png"_s));
+}
+
+inline void captureImage(const QImage &image, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("KOLVA_CAPTURAS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    image.save(QDir(folder).filePath(name + u".png"_s));
 }
 
 } // namespace kolva::forms::test

@@ -1,3 +1,4 @@
+#include <forms/errorbox.h>
 #include <forms/launch.h>
 
 #include "formtest.h"
@@ -6,6 +7,8 @@
 #include <kolva/kolva.h>
 #include <testdb.h>
 
+#include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -59,6 +62,8 @@ private Q_SLOTS:
     void modelessIgnoresClock();
     void twoModelessOpenings();
     void clockUnreadable();
+    void boxesOverTheUsersWindow_data();
+    void boxesOverTheUsersWindow();
 
 private:
     void openSession(const QString &engine);
@@ -220,6 +225,66 @@ void tst_Launch::clockUnreadable()
     QVERIFY(F_RTeste);
     QVERIFY(!F_RTeste->isVisible());
     QCOMPARE(TF_RTeste::shown, 0);
+}
+
+void tst_Launch::boxesOverTheUsersWindow_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("overHost"); // else over the report window
+    QTest::newRow("clock warning") << u"clock"_s << true;
+    QTest::newRow("error over the hidden owner") << u"error"_s << true;
+    QTest::newRow("warning from a report window") << u"report"_s << false;
+}
+
+void tst_Launch::boxesOverTheUsersWindow()
+{
+    QFETCH(QString, box);
+    QFETCH(bool, overHost);
+    openSession(u"sqlite"_s);
+    setRelogioLocal([] { return QDateTime::currentDateTime().addDays(1); });
+    // The host's window, away from the screen's corner where the hidden owner sits.
+    QWidget host;
+    host.setWindowTitle(u"Sistema Kolva"_s);
+    host.setGeometry(420, 300, 340, 240);
+    host.show();
+    host.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&host));
+    std::unique_ptr<TF_RTeste> report;
+    if (box == u"report"_s) {
+        report = std::make_unique<TF_RTeste>(m_owner.get());
+        report->move(20, 40);
+        report->show();
+        QVERIFY(QTest::qWaitForWindowExposed(report.get()));
+    }
+
+    QRect shown;
+    QImage picture;
+    whenModal([&](QWidget *modal) {
+        shown = modal->frameGeometry();
+        // The screen as the user sees it: the host window, the report window, the box.
+        picture = QImage(modal->screen()->geometry().size(), QImage::Format_RGB32);
+        picture.fill(QColor(0, 96, 128));
+        QPainter p(&picture);
+        for (QWidget *w : {static_cast<QWidget *>(&host), static_cast<QWidget *>(report.get()), modal}) {
+            if (w)
+                p.drawPixmap(w->pos(), w->grab());
+        }
+        p.end();
+        answerMessageBox(modal);
+    }, "QMessageBox");
+    if (box == u"clock"_s)
+        ExibeRelatorio(new TF_RTeste(m_owner.get()), true);
+    else if (box == u"error"_s)
+        ShowException(m_owner.get(), u"Falha de teste."_s);
+    else
+        avisa(report->B_Sair, u"Aviso de teste."_s);
+
+    QVERIFY(shown.isValid());
+    const QPoint expected = overHost ? host.frameGeometry().center() : report->frameGeometry().center();
+    QVERIFY2((shown.center() - expected).manhattanLength() <= 2,
+             qPrintable(u"box at (%1, %2), expected centre (%3, %4)"_s.arg(shown.center().x())
+                            .arg(shown.center().y()).arg(expected.x()).arg(expected.y())));
+    captureImage(picture, u"caixa-"_s + box);
 }
 
 QTEST_MAIN(tst_Launch)

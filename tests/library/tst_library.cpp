@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QLibrary>
+#include <QLineEdit>
+#include <QMenu>
 #include <QWidget>
 #include <QTest>
 
@@ -20,6 +22,7 @@ private Q_SLOTS:
     void connectAndSwitchCompany_data();
     void connectAndSwitchCompany();
     void failuresReachTheHost();
+    void qtSpeaksPortuguese();
     void cleanupTestCase();
 
 private:
@@ -79,6 +82,14 @@ void tst_Library::failuresReachTheHost()
     QVERIFY2(describe().contains(u"sessão fechada"_s), qPrintable(describe()));
 }
 
+void tst_Library::qtSpeaksPortuguese()
+{
+    // This host installed no translation: the library put Qt's own texts in Portuguese.
+    QLineEdit field(u"texto"_s);
+    std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+    QCOMPARE(menu->actions().first()->text().section(u'\t', 0, 0), u"&Desfazer"_s);
+}
+
 void tst_Library::cleanupTestCase()
 {
     // Start-up made the two lookup windows, hidden; LibExit releases them with the session.
@@ -95,6 +106,8 @@ void tst_Library::cleanupTestCase()
         m_libExit();
     QVERIFY(describe().contains(u"sessão fechada"_s));
     QVERIFY(lookups().isEmpty());
+    // The translation went with the library.
+    QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), u"&Undo"_s);
 }
 
 QTEST_MAIN(tst_Library)

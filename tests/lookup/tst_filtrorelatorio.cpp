@@ -4,6 +4,7 @@
 
 #include "apoio.h"
 
+#include "forms/dateedit.h"
 #include "forms/printform7.h"
 #include "lookup/filtrorelatorio.h"
 #include "lookup/listasfiltro.h"
@@ -18,7 +19,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -177,7 +177,7 @@ void tst_FiltroRelatorio::exibicao()
     SessaoTeste sessao(engine, empresa);
     auto painel = painelExibido(relatorio);
 
-    QCOMPARE(controle<QDateEdit>(*painel, "cxDateEditDataAbate")->date(), QDate::currentDate());
+    QCOMPARE(controle<forms::TDateEdit>(*painel, "cxDateEditDataAbate")->date(), QDate::currentDate());
     QStringList vistas;
     for (int i = 0; i < controle<QComboBox>(*painel, "DBLookupComboBoxLinha")->count(); ++i)
         vistas.append(controle<QComboBox>(*painel, "DBLookupComboBoxLinha")->itemText(i));
@@ -345,7 +345,7 @@ void tst_FiltroRelatorio::pesquisaLote()
     SessaoTeste sessao(engine);
     auto painel = painelExibido(relatorio);
     const QDate dia = embedded::sampleSlaughterDate();
-    controle<QDateEdit>(*painel, "cxDateEditDataAbate")->setDate(dia);
+    controle<forms::TDateEdit>(*painel, "cxDateEditDataAbate")->setDate(dia);
     F_PesquisaGlobal7Report->Word_Search->clear();
     controle<QPlainTextEdit>(*painel, "edtLote")->setPlainText(u"1\n 2"_s);
 
@@ -394,9 +394,9 @@ void tst_FiltroRelatorio::loteExigeData()
     SessaoTeste sessao(engine);
     auto painel = painelExibido(relatorio);
     // Deleting the whole date leaves it empty.
-    controle<QDateEdit>(*painel, "cxDateEditDataAbate")->setFocus();
-    controle<QDateEdit>(*painel, "cxDateEditDataAbate")->findChild<QLineEdit *>()->selectAll();
-    QTest::keyClick(controle<QDateEdit>(*painel, "cxDateEditDataAbate"), Qt::Key_Delete);
+    controle<forms::TDateEdit>(*painel, "cxDateEditDataAbate")->setFocus();
+    QTest::keyClick(controle<forms::TDateEdit>(*painel, "cxDateEditDataAbate"), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(controle<forms::TDateEdit>(*painel, "cxDateEditDataAbate"), Qt::Key_Delete);
     QVERIFY(!painel->valores().data.isValid());
     controle<QPlainTextEdit>(*painel, "edtLote")->setPlainText(u"4"_s);
     marcaChave(4, {999});
@@ -447,7 +447,7 @@ void tst_FiltroRelatorio::pesquisaCamara()
     KOLVA_REQUIRE_ENGINE(engine);
     SessaoTeste sessao(engine);
     auto painel = painelExibido(relatorio);
-    controle<QDateEdit>(*painel, "cxDateEditDataAbate")->setDate(embedded::sampleSlaughterDate());
+    controle<forms::TDateEdit>(*painel, "cxDateEditDataAbate")->setDate(embedded::sampleSlaughterDate());
     F_PesquisaGlobal7Report->Word_Search->clear();
     controle<QPlainTextEdit>(*painel, "edtCamara")->setPlainText(memo);
 
@@ -472,7 +472,7 @@ void tst_FiltroRelatorio::linhaNaoNumericaImpedePesquisa()
     KOLVA_REQUIRE_ENGINE(engine);
     SessaoTeste sessao(engine);
     auto painel = painelExibido(relatorio);
-    controle<QDateEdit>(*painel, "cxDateEditDataAbate")->setDate(embedded::sampleSlaughterDate());
+    controle<forms::TDateEdit>(*painel, "cxDateEditDataAbate")->setDate(embedded::sampleSlaughterDate());
     controle<QPlainTextEdit>(*painel, "edtLote")->setPlainText(u"5\nx7\n8"_s);
 
     QString erro;
@@ -512,7 +512,7 @@ void tst_FiltroRelatorio::teclaF3()
     KOLVA_REQUIRE_ENGINE(engine);
     SessaoTeste sessao(engine);
     auto painel = painelExibido(relatorio);
-    controle<QDateEdit>(*painel, "cxDateEditDataAbate")->setDate(embedded::sampleSlaughterDate());
+    controle<forms::TDateEdit>(*painel, "cxDateEditDataAbate")->setDate(embedded::sampleSlaughterDate());
     F_PesquisaGlobal7Report->Word_Search->clear();
     auto *alvo = painel->findChild<QPlainTextEdit *>(memo);
     alvo->setFocus();
@@ -563,7 +563,7 @@ void tst_FiltroRelatorio::rotulosEEnterNoFormulario()
     painel->edtDestinosExit();
     controle<QPlainTextEdit>(*painel, "edtLote")->setPlainText(u"3"_s);
     painel->edtLoteExit();
-    controle<QDateEdit>(*painel, "cxDateEditDataAbate")->setDate(embedded::sampleSlaughterDate());
+    controle<forms::TDateEdit>(*painel, "cxDateEditDataAbate")->setDate(embedded::sampleSlaughterDate());
     formulario.grab().save(pastaCapturas() + u"/filtro_"_s + relatorio + u".png"_s);
 }
 

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -50,6 +51,20 @@ void clicaTitulo(QTableView *grade, int coluna)
     QTest::mouseClick(titulos->viewport(), Qt::LeftButton, {}, ponto);
 }
 
+// Dark pixels in the row indicator beside a row of the grid.
+int pixelsEscuros(QTableView *grade, int linha)
+{
+    QHeaderView *indicador = grade->verticalHeader();
+    const QImage imagem = indicador->viewport()->grab().toImage();
+    const int topo = indicador->sectionViewportPosition(linha);
+    int escuros = 0;
+    for (int y = topo; y < topo + indicador->sectionSize(linha); ++y) {
+        for (int x = 0; x < imagem.width(); ++x)
+            escuros += qGray(imagem.pixel(x, y)) < 64 ? 1 : 0;
+    }
+    return escuros;
+}
+
 } // namespace
 
 class tst_PesquisaGlobal7 : public QObject
@@ -71,6 +86,7 @@ private Q_SLOTS:
     void somenteNavegacao();
     void consultaRecusada_data() { linhasPorBanco(); }
     void consultaRecusada();
+    void gradeEIndicador();
 };
 
 void tst_PesquisaGlobal7::cleanup()
@@ -229,6 +245,35 @@ void tst_PesquisaGlobal7::consultaRecusada()
                              F_PesquisaGlobal7->Open(u"SELECT nada FROM kolva_pec.nao_existe"_s, 1, 1,
                                                      3, pgWordSearch, QString()));
     QVERIFY(!vigia->fechouPorTempo());
+}
+
+void tst_PesquisaGlobal7::gradeEIndicador()
+{
+    SessaoTeste sessao(u"sqlite"_s);
+    bool interativas = true, estica = false, rolagem = true;
+    QList<int> marcas; // dark pixels beside rows 0 and 2, first with row 0 current, then row 2
+    auto modal = Modal::quando<TF_PesquisaGlobal7>([&](TF_PesquisaGlobal7 *j) {
+        QHeaderView *titulos = j->DBGrid1->horizontalHeader();
+        for (int c = 0; c < titulos->count(); ++c)
+            interativas = interativas && titulos->sectionResizeMode(c) == QHeaderView::Interactive;
+        estica = titulos->stretchLastSection();
+        rolagem = j->DBGrid1->horizontalScrollBar()->maximum() > 0;
+        // The indicator marks the current row from the start, and follows it.
+        marcas << pixelsEscuros(j->DBGrid1, 0) << pixelsEscuros(j->DBGrid1, 2);
+        QTest::keyClick(j->DBGrid1, Qt::Key_Down);
+        QTest::keyClick(j->DBGrid1, Qt::Key_Down);
+        marcas << pixelsEscuros(j->DBGrid1, 0) << pixelsEscuros(j->DBGrid1, 2);
+        j->grab().save(pastaCapturas() + u"/pesquisaglobal7_indicador.png"_s);
+        j->B_CancelaClick();
+    });
+    QVERIFY(F_PesquisaGlobal7->Open(destinos, 1, 1, 1, pgSingle, u"Prioridade"_s).isNull());
+    QVERIFY(modal->executou());
+    QVERIFY(interativas);
+    QVERIFY(estica);
+    QVERIFY(!rolagem);
+    QCOMPARE(marcas.size(), 4);
+    QVERIFY2(marcas[0] > 5 && marcas[1] == 0 && marcas[2] == 0 && marcas[3] > 5,
+             qPrintable(u"%1 %2 %3 %4"_s.arg(marcas[0]).arg(marcas[1]).arg(marcas[2]).arg(marcas[3])));
 }
 
 QTEST_MAIN(tst_PesquisaGlobal7)

@@ -7,6 +7,8 @@
 #include "lookup/pesquisaglobal7report.h"
 #include "lookup/statements.h"
 
+#include <generator.h>
+#include <globallibrary.h>
 #include <routines.h>
 #include <testdb.h>
 
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -103,6 +106,8 @@ private Q_SLOTS:
     void palavraECaixaPermanecem();
     void selecaoSimples_data() { linhasPorBanco(); }
     void selecaoSimples();
+    void colunasDaGradeDeLotes_data() { linhasPorBanco(); }
+    void colunasDaGradeDeLotes();
 
 private:
     TF_PesquisaGlobal7Report *janela() const { return F_PesquisaGlobal7Report; }
@@ -558,6 +563,59 @@ void tst_PesquisaGlobal7Report::selecaoSimples()
     QCOMPARE(linhas, 7);
     QVERIFY(retorno);
     QCOMPARE(*retorno, QStringList{u"CHL"_s});
+}
+
+void tst_PesquisaGlobal7Report::colunasDaGradeDeLotes()
+{
+    QFETCH(QString, engine);
+    KOLVA_REQUIRE_ENGINE(engine);
+    SessaoTeste sessao(engine);
+    // The lot lookup of the sample day, as the filter panel starts it.
+    session::LimpaClausulaIn(4);
+    janela()->Word_Search->clear();
+    janela()->parametrosPesquisa.Sql = statements::comLiterais(
+        statements::candidatosLote(), session::Global_Library->dialect(), 1, embedded::sampleSlaughterDate());
+    janela()->parametrosPesquisa.utilizaMultiplasSelecao = true;
+
+    QStringList modos;
+    bool estica = false, rolagem = true;
+    int largura = 0, necessaria = 0, antes = 0, depois = 0;
+    auto modal = Modal::quando<TF_PesquisaGlobal7Report>([&](TF_PesquisaGlobal7Report *j) {
+        QTableView *grade = j->cxGrid1;
+        QHeaderView *titulos = grade->horizontalHeader();
+        for (int c = 0; c < titulos->count(); ++c) {
+            if (!titulos->isSectionHidden(c))
+                modos.append(QString::number(int(titulos->sectionResizeMode(c))));
+        }
+        estica = titulos->stretchLastSection();
+        rolagem = grade->horizontalScrollBar()->maximum() > 0;
+        // "Propriedade Rural", the last column: wide enough for the longest farm of the day.
+        largura = grade->columnWidth(2);
+        for (int r = 0; r < j->quantidadeLinhas(); ++r)
+            necessaria = qMax(necessaria, grade->sizeHintForIndex(grade->model()->index(r, 2)).width());
+        j->grab().save(pastaCapturas() + u"/pesquisa_lotes_colunas.png"_s);
+
+        // The user widens "Sequência" by dragging its right edge.
+        antes = grade->columnWidth(1);
+        const int borda = titulos->sectionViewportPosition(1) + antes - 1;
+        const int y = titulos->height() / 2;
+        QTest::mousePress(titulos->viewport(), Qt::LeftButton, {}, QPoint(borda, y));
+        QMouseEvent arrasto(QEvent::MouseMove, QPointF(borda + 40, y), titulos->viewport()->mapToGlobal(QPointF(borda + 40, y)),
+                            Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(titulos->viewport(), &arrasto);
+        QTest::mouseRelease(titulos->viewport(), Qt::LeftButton, {}, QPoint(borda + 40, y));
+        depois = grade->columnWidth(1);
+        j->B_CancelaClick();
+    });
+    QVERIFY(!janela()->Open());
+    QVERIFY(modal->executou());
+    // The check column keeps its width; the others are the user's to resize.
+    QCOMPARE(modos, (QStringList{QString::number(QHeaderView::Fixed), QString::number(QHeaderView::Interactive),
+                                 QString::number(QHeaderView::Interactive)}));
+    QVERIFY(estica);
+    QVERIFY(!rolagem);
+    QVERIFY2(necessaria > 0 && largura >= necessaria, qPrintable(u"%1 < %2"_s.arg(largura).arg(necessaria)));
+    QCOMPARE(depois, antes + 40);
 }
 
 QTEST_MAIN(tst_PesquisaGlobal7Report)

@@ -8,6 +8,7 @@
 #include <mapeamentocamara.h>
 
 #include <clientdataset.h>
+#include <forms/dateedit.h>
 #include <forms/launch.h>
 #include <forms/preview7.h>
 #include <lookup/filtrorelatorio.h>
@@ -23,7 +24,6 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -553,7 +553,7 @@ void tst_R08Relatorio::janelaDeParametros()
     QCOMPARE(janela.size(), QSize(508, 435));
     // Showing the window picked the first line and today.
     QCOMPARE(controle<QComboBox>(janela, "DBLookupComboBoxLinha")->currentIndex(), 0);
-    QCOMPARE(controle<QDateEdit>(janela, "cxDateEditDataAbate")->date(), QDate::currentDate());
+    QCOMPARE(controle<forms::TDateEdit>(janela, "cxDateEditDataAbate")->date(), QDate::currentDate());
     QCOMPARE(controle<QCheckBox>(janela, "chkExibirConformePara")->text(), u"Exibir Conforme Para"_s);
     QCOMPARE(controle<QCheckBox>(janela, "chkExibirAssinatura")->text(), u"Exibir Assinaturas"_s);
     const ParametrosR08 inicial = janela.parametros();

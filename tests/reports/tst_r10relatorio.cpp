@@ -8,6 +8,7 @@
 #include <registroph.h>
 
 #include <clientdataset.h>
+#include <forms/dateedit.h>
 #include <forms/launch.h>
 #include <forms/preview7.h>
 #include <globallibrary.h>
@@ -27,7 +28,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -720,7 +720,7 @@ void tst_R10Relatorio::janelaDeParametros()
     QCOMPARE(janela->objectName(), u"F_RMapaRegistroPHV6"_s);
     const kolva::lookup::TFiltroRelatorio &filtro = *janela->FiltroRelatorio;
     QVERIFY(filtro.configuracao().linhaProducao == &kolva::reports::r10::statements::linhaProducao());
-    QCOMPARE(controle<QDateEdit>(*janela, "cxDateEditDataAbate")->date(), QDate::currentDate());
+    QCOMPARE(controle<kolva::forms::TDateEdit>(*janela, "cxDateEditDataAbate")->date(), QDate::currentDate());
     const auto *rgSituacao = controle<QGroupBox>(*janela, "rgSituacao");
     QCOMPARE(rgSituacao->title(), u"Situação"_s);
     QCOMPARE(janela->parametros().situacao, 2);
