@@ -294,6 +294,8 @@ void IndicadorLinha::paintSection(QPainter *painter, const QRect &rect, int logi
                               QPoint(centro.x() - largura / 2 + largura, centro.y()),
                               QPoint(centro.x() - largura / 2, centro.y() - altura / 2 + altura)});
     painter->save();
+    // The style leaves the clip of the section's (empty) caption behind.
+    painter->setClipRect(rect);
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setPen(Qt::black);
     painter->setBrush(Qt::black);

@@ -52,6 +52,7 @@ private Q_SLOTS:
     void scrollBars();
     void searchHighlightsHits();
     void thumbnails();
+    void blankPageThumbnails();
     void cancelKeepsPagesMade();
     void productionErrorEmptiesViewer();
     void printsToDefaultFile();
@@ -223,12 +224,38 @@ void tst_Viewer::thumbnails()
     QVERIFY(QTest::qWaitForWindowExposed(&thumbs));
     QVERIFY(m_viewer->produce());
     QCOMPARE(thumbs.model()->rowCount(), 20);
+    // The page on screen is marked from the start.
+    QCOMPARE(thumbs.currentIndex().row(), 0);
+    QVERIFY(thumbs.selectionModel()->isSelected(thumbs.currentIndex()));
     const QVariant icon = thumbs.model()->data(thumbs.model()->index(2, 0), Qt::DecorationRole);
     QVERIFY(!icon.value<QPixmap>().isNull());
     QTest::mouseClick(thumbs.viewport(), Qt::LeftButton, {}, thumbs.visualRect(thumbs.model()->index(2, 0)).center());
     QCOMPARE(m_viewer->currentPage(), 3);
     m_viewer->gotoPage(5);
     QCOMPARE(thumbs.currentIndex().row(), 4);
+}
+
+void tst_Viewer::blankPageThumbnails()
+{
+    // A page with nothing on it is still a white sheet with its edge.
+    auto document = std::make_shared<Document>(297, 210);
+    document->appendPage(Page{});
+    document->appendPage(Page{});
+    document->finish(false);
+    ThumbnailView thumbs;
+    thumbs.setViewer(m_viewer.get());
+    thumbs.resize(200, 400);
+    thumbs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&thumbs));
+    m_viewer->setDocument(document);
+    QCOMPARE(thumbs.currentIndex().row(), 0);
+    const QImage page = thumbs.model()->data(thumbs.model()->index(1, 0), Qt::DecorationRole).value<QPixmap>().toImage();
+    QVERIFY(!page.isNull());
+    for (const QPoint edge : {QPoint(0, 0), QPoint(page.width() - 1, page.height() / 2), QPoint(page.width() / 2, page.height() - 1)})
+        QVERIFY2(qGray(page.pixel(edge)) < 160, qPrintable(QColor(page.pixel(edge)).name()));
+    QCOMPARE(page.pixel(page.width() / 2, page.height() / 2), qRgb(255, 255, 255));
+    if (const QString folder = qEnvironmentVariable("KOLVA_CAPTURAS"); !folder.isEmpty())
+        thumbs.grab().save(folder + QStringLiteral("/miniaturas-em-branco.png"));
 }
 
 void tst_Viewer::cancelKeepsPagesMade()
