@@ -252,9 +252,10 @@ void tst_Launch::boxesOverTheUsersWindow()
     std::unique_ptr<TF_RTeste> report;
     if (box == u"report"_s) {
         report = std::make_unique<TF_RTeste>(m_owner.get());
-        report->move(20, 40);
         report->show();
         QVERIFY(QTest::qWaitForWindowExposed(report.get()));
+        // Elsewhere than where the form first puts itself, the screen's centre.
+        report->setGeometry(40, 60, 300, 200);
     }
 
     QRect shown;

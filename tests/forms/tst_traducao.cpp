@@ -20,11 +20,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The captions of a text field's context menu, without their shortcuts.
-QStringList menuDeContexto()
+// The captions of a text field's context menu, without their shortcuts; a picture of it under
+// the name given.
+QStringList menuDeContexto(const QString &captura = QString())
 {
     QLineEdit campo(u"texto"_s);
     std::unique_ptr<QMenu> menu(campo.createStandardContextMenu());
+    if (!captura.isEmpty())
+        capture(menu.get(), captura);
     QStringList textos;
     for (const QAction *acao : menu->actions()) {
         if (!acao->isSeparator())
@@ -34,10 +37,12 @@ QStringList menuDeContexto()
 }
 
 // The print dialog's title, buttons and group titles.
-QStringList dialogoDeImpressao()
+QStringList dialogoDeImpressao(const QString &captura = QString())
 {
     QPrinter impressora;
     QPrintDialog dialogo(&impressora);
+    if (!captura.isEmpty())
+        capture(&dialogo, captura);
     QStringList textos{dialogo.windowTitle()};
     for (const QPushButton *b : dialogo.findChildren<QPushButton *>())
         textos.append(b->text());
@@ -93,6 +98,7 @@ void tst_Traducao::textosDoQt()
     QTranslator *traducao = instalaTraducaoQt();
     QVERIFY(traducao);
     QVERIFY2(contem(vistos(), portugues), qPrintable(vistos().join(u" | "_s)));
+    menu ? menuDeContexto(u"menu-de-contexto"_s) : dialogoDeImpressao(u"dialogo-de-impressao"_s);
     // Asked again, nothing more is installed: the texts come translated already.
     QVERIFY(!instalaTraducaoQt());
 
