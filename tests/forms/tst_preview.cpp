@@ -569,6 +569,8 @@ void tst_Preview::thumbnails()
         QVERIFY(preview.Thumbnails->isVisible());
         QAbstractItemModel *pages = preview.Thumbnails->model();
         QCOMPARE(pages->rowCount(), preview.ppViewer1->pageCount());
+        // The page on screen is marked from the start.
+        QCOMPARE(preview.Thumbnails->currentIndex().row(), 0);
         const QRect third = preview.Thumbnails->visualRect(pages->index(2, 0));
         QTest::mouseClick(preview.Thumbnails->viewport(), Qt::LeftButton, {}, third.center());
         QCOMPARE(preview.ppViewer1->currentPage(), 3);
