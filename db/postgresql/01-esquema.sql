@@ -2,6 +2,22 @@
 -- names of the report statements (KOLVA_PEC.REGISTRO_ABATE) resolve to these tables.
 -- Oracle DATE keeps a time of day: every date is timestamp(0) without time zone.
 
+-- Text sorts binary, as on the plant's server: chamber "1 - …" before "10 - …" on every server.
+-- The database itself must collate as C (CREATE DATABASE … TEMPLATE template0 LC_COLLATE 'C',
+-- as scripts/pg does); a database collating by a language (pt_BR.UTF-8 puts "10 - …" first)
+-- would print other pages than the plant's server, so the schema refuses it.
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_database
+                    WHERE datname = current_database()
+                      AND datlocprovider = 'c' AND datcollate IN ('C', 'POSIX')) THEN
+        RAISE EXCEPTION 'O banco de dados "%" não ordena texto em ordem binária (LC_COLLATE %); crie-o com CREATE DATABASE ... TEMPLATE template0 LC_COLLATE ''C''',
+            current_database(),
+            (SELECT datcollate FROM pg_database WHERE datname = current_database());
+    END IF;
+END
+$$;
+
 CREATE SCHEMA kolva;
 CREATE SCHEMA kolva_pec;
 CREATE SCHEMA kolva_pcp;

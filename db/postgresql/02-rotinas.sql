@@ -3,26 +3,19 @@
 -- and are NULL when empty, as an Oracle function returning '' would give.
 
 -- Session set-up: date input as day/month/year (the library writes dates as dd/mm/yyyy into
--- some statements), decimal comma for TO_CHAR when the server has a Brazilian locale, and
--- the session's IN-list token. SECURITY DEFINER: the owner may remove the rows of sessions
--- that ended without cleaning up, which row-level security hides from everyone else.
+-- some statements) and the session's IN-list token. Numbers need nothing here: the statements'
+-- TO_CHAR models reach this server with explicit separators (the dialect's rendering), so the
+-- decimal comma never depends on the locales the server has installed. SECURITY DEFINER: the
+-- owner may remove the rows of sessions that ended without cleaning up, which row-level
+-- security hides from everyone else.
 CREATE FUNCTION kolva.set_nls_parameters() RETURNS void
     LANGUAGE plpgsql SECURITY DEFINER
     SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
     v_sessao text := current_setting('kolva.sessao', true);
-    v_locale text;
 BEGIN
     PERFORM set_config('DateStyle', 'ISO, DMY', false);
-    FOREACH v_locale IN ARRAY ARRAY['pt_BR.UTF-8', 'pt_BR.utf8'] LOOP
-        BEGIN
-            PERFORM set_config('lc_numeric', v_locale, false);
-            EXIT;
-        EXCEPTION WHEN invalid_parameter_value THEN
-            NULL;  -- locale not installed on this server: keep the default
-        END;
-    END LOOP;
 
     IF v_sessao IS NOT NULL AND v_sessao <> '' THEN
         RETURN;  -- already set up: keep the rows this session wrote

@@ -165,11 +165,6 @@ void Fill::runReport(const std::shared_ptr<RunState> &run, double offset, bool m
             closeGroup(*run, g);
     }
     run->haveFooterValues = false;
-    if (def.summary && def.summary->newPage) {
-        Unit u;
-        u.type = Unit::BreakIfContent;
-        sink(u);
-    }
     emitBand(run, def.summary.get(), Role::Summary);
 
     Unit pop;
@@ -266,6 +261,48 @@ void Fill::emitBand(const std::shared_ptr<RunState> &run, Band *band, Role role,
     if (!band->visible)
         return;
     const BandRenderer::BandPlan &p = m_render.plan(*band);
+
+    // A subreport that prints nothing without rows takes no room either: hidden while this band
+    // prints (what lies below it moves up), its rows known once the band's handler has run. A
+    // band holding subreports and nothing else that prints is not printed at all.
+    struct Hidden {
+        std::vector<Element *> elements;
+        ~Hidden()
+        {
+            for (Element *e : elements)
+                e->visible = true;
+        }
+    } hidden;
+    for (int s : p.subreports) {
+        // The band owns its elements; the plan only lists them.
+        auto *sub = const_cast<Element *>(p.elements[size_t(s)].e);
+        const ReportDef &child = *sub->child;
+        if (!sub->visible || child.printWhenEmpty || !child.beforePrint.isEmpty())
+            continue;
+        Pipeline *pipe = m_report.pipeline(child.pipeline);
+        pipe->first();
+        if (pipe->eof()) {
+            sub->visible = false;
+            hidden.elements.push_back(sub);
+        }
+    }
+    if (!p.subreports.empty()) {
+        std::vector<bool> shown(p.elements.size());
+        bool anything = false;
+        for (size_t i = 0; i < p.elements.size(); ++i) {
+            const BandRenderer::PlanElement &pe = p.elements[i];
+            shown[i] = pe.e->visible && (pe.parent < 0 || shown[size_t(pe.parent)]);
+            anything = anything || (shown[i] && pe.e->kind != ElementKind::Region);
+        }
+        if (!anything)
+            return;
+    }
+    if (role == Role::Summary && band->newPage) {
+        Unit u;
+        u.type = Unit::BreakIfContent;
+        sink(u);
+    }
+
     bool flowing = false;
     for (int s : p.subreports)
         if (p.elements[size_t(s)].e->visible) {

@@ -167,26 +167,32 @@ QStringList splitArguments(const QString &inside)
     return arguments;
 }
 
+enum class Nested { Again, Past };
+
 // Replaces every call of the function `call` matches (its name and opening parenthesis) outside
-// quotes and comments by what `rewrite` makes of its argument text; calls nested in the
-// arguments are rewritten too.
+// quotes and comments by what `rewrite` makes of its argument text. With Nested::Again the
+// search starts over after each replacement, so calls nested in the arguments are rewritten
+// too (the replacement must not hold the call again); with Nested::Past it goes on after the
+// replacement.
 template <typename F>
-QString rewriteCalls(QString sql, const QRegularExpression &call, F rewrite)
+QString rewriteCalls(QString sql, const QRegularExpression &call, F rewrite, Nested nested = Nested::Again)
 {
+    qsizetype from = 0;
     for (;;) {
         qsizetype codeStart = -1;
         qsizetype openParen = -1;
         qsizetype offset = 0;
         for (const Piece &p : splitSql(sql)) {
-            if (p.code) {
-                const auto m = call.match(p.text);
+            const qsizetype end = offset + p.text.size();
+            if (p.code && end > from) {
+                const auto m = call.match(p.text, qMax<qsizetype>(0, from - offset));
                 if (m.hasMatch()) {
                     codeStart = offset + m.capturedStart();
                     openParen = offset + m.capturedEnd() - 1;
                     break;
                 }
             }
-            offset += p.text.size();
+            offset = end;
         }
         if (codeStart < 0)
             return sql;
@@ -194,8 +200,36 @@ QString rewriteCalls(QString sql, const QRegularExpression &call, F rewrite)
         if (close < 0)
             return sql;
         const QString inside = sql.mid(openParen + 1, close - openParen - 2);
-        sql.replace(codeStart, close - codeStart, rewrite(inside));
+        const QString replacement = rewrite(inside);
+        sql.replace(codeStart, close - codeStart, replacement);
+        if (nested == Nested::Past)
+            from = codeStart + replacement.size();
     }
+}
+
+// TO_CHAR(number, 'model') whose model takes its separators from the session (D, G), as
+// PostgreSQL runs it on every server: its D and G follow the server's lc_numeric, which gives a
+// decimal point wherever the server has no Brazilian locale. The model goes with the fixed
+// "." and "," instead and the two are swapped in the result, so the text has the decimal
+// comma and the thousands dot that the plant's session gives. Other calls are kept.
+QString toCharPostgreSql(const QString &inside)
+{
+    const QStringList arguments = splitArguments(inside);
+    const QString call = u"TO_CHAR("_s + inside + u')';
+    if (arguments.size() != 2)
+        return call;
+    // A number model with digits and session separators only; not a date model ('DD/MM').
+    static const QRegularExpression numberModel(u"^'((?:FM)?[09GD]*[09][09GD]*)'$"_s,
+                                                QRegularExpression::CaseInsensitiveOption);
+    const auto m = numberModel.match(arguments.at(1));
+    const QString model = m.captured(1).toUpper();
+    if (!m.hasMatch() || model.count(u'D') > 1 || !(model.contains(u'D') || model.contains(u'G')))
+        return call;
+    QString fixed = model.mid(model.startsWith(u"FM"_s) ? 2 : 0);
+    fixed.replace(u'D', u'.').replace(u'G', u',');
+    if (model.startsWith(u"FM"_s))
+        fixed.prepend(u"FM"_s);
+    return u"TRANSLATE(TO_CHAR("_s + arguments.at(0) + u", '"_s + fixed + u"'), '.,', ',.')"_s;
 }
 
 } // namespace
@@ -329,6 +363,12 @@ QString Dialect::render(const QString &oracleText) const
             ? u"string_agg("_s + distinct + u"CAST("_s + argument + u" AS TEXT), ',')"_s
             : u"group_concat("_s + distinct + argument + u")"_s; // "," is SQLite's own separator
     });
+
+    if (m_engine == Engine::PostgreSql) {
+        static const QRegularExpression toChar(u"(?<![\\w.$#])TO_CHAR\\s*\\("_s,
+                                               QRegularExpression::CaseInsensitiveOption);
+        sql = rewriteCalls(sql, toChar, toCharPostgreSql, Nested::Past);
+    }
 
     // NVL(a, b) is COALESCE(a, b) where both arguments have one type, as the statements keep them.
     static const QRegularExpression nvl(u"(?<![\\w.$#])NVL\\s*\\("_s,

@@ -95,9 +95,10 @@ void tst_Builtins::sameOnEveryEngine()
     for (auto &session : m_sessions) {
         if (!session)
             continue;
-        // The value travels as a literal, as a column would reach TO_CHAR.
-        QSqlQuery query = session->execute(u"SELECT TO_CHAR(CAST(:v AS NUMERIC(14,4)), :m) FROM DUAL"_s,
-                                           {{u"v"_s, value}, {u"m"_s, model}});
+        // The value travels as a literal, as a column would reach TO_CHAR; the model is written
+        // in the statement, as the report statements write theirs (one of this table's own).
+        QSqlQuery query = session->execute(u"SELECT TO_CHAR(CAST(:v AS NUMERIC(14,4)), '%1') FROM DUAL"_s.arg(model),
+                                           {{u"v"_s, value}});
         QVERIFY(query.next());
         QCOMPARE(query.value(0).toString(), expected);
     }

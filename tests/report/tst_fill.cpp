@@ -56,6 +56,7 @@ private Q_SLOTS:
     void chamberHeaderGrowsWithItsLotList();
     void summaryStacksLegends_data();
     void summaryStacksLegends();
+    void emptySummaryStartsNoPage();
     void detailLimitPerPage();
     void summaryOnNewPage();
     void noDataGivesOneBlankPage();
@@ -502,19 +503,26 @@ void tst_Fill::summaryStacksLegends_data()
 {
     QTest::addColumn<bool>("conforme");
     QTest::addColumn<bool>("signature");
-    QTest::newRow("all shown") << true << true;
-    QTest::newRow("middle legend hidden") << false << true;
-    QTest::newRow("no signature") << true << false;
+    QTest::addColumn<bool>("empty"); // the middle legend has no rows and prints nothing then
+    QTest::newRow("all shown") << true << true << false;
+    QTest::newRow("middle legend hidden") << false << true << false;
+    QTest::newRow("middle legend empty") << true << true << true;
+    QTest::newRow("no signature") << true << false << false;
 }
 
 void tst_Fill::summaryStacksLegends()
 {
     QFETCH(bool, conforme);
     QFETCH(bool, signature);
+    QFETCH(bool, empty);
     auto report = fixture(QStringLiteral("map"));
     MapData data;
     data.bind(*report);
     report->element(QStringLiteral("legendaConforme")).visible = conforme;
+    if (empty) {
+        report->element(QStringLiteral("legendaConforme")).child->printWhenEmpty = false;
+        data.legend2.setData({QStringLiteral("DESCRICAO")}, {});
+    }
     report->element(QStringLiteral("assinatura")).visible = signature;
     auto doc = report->produce();
 
@@ -530,7 +538,9 @@ void tst_Fill::summaryStacksLegends()
     QVERIFY(near(rules[0].item->h, rows[1].item->y - rows[0].item->y));
     QVERIFY(rules[0].item->h > 4.5);
 
-    // Legends one below the other, keeping their gaps; a hidden one gives up its room.
+    // Legends one below the other, keeping their gaps; a hidden one, or an empty one that prints
+    // nothing, gives up its room.
+    conforme = conforme && !empty;
     const double t1 = itemsOf(*doc, QStringLiteral("tituloLeg1"))[0].item->y;
     const double t3 = itemsOf(*doc, QStringLiteral("tituloLeg3"))[0].item->y;
     QCOMPARE(itemsOf(*doc, QStringLiteral("tituloLeg2")).size(), size_t(conforme ? 1 : 0));
@@ -547,6 +557,27 @@ void tst_Fill::summaryStacksLegends()
     QCOMPARE(inspector.size(), size_t(signature ? 1 : 0));
     if (signature)
         QVERIFY(near(inspector[0].item->y - t3, 14.3 - 2 + 10.2));
+}
+
+// A new-page summary band whose one subreport prints nothing without rows: neither band nor page.
+void tst_Fill::emptySummaryStartsNoPage()
+{
+    int pages = 0;
+    for (const bool noSummary : {true, false}) {
+        auto report = fixture(QStringLiteral("map"));
+        MapData data;
+        data.bind(*report);
+        report->band(QStringLiteral("resumoBanda")).visible = !noSummary;
+        report->element(QStringLiteral("resumo")).child->printWhenEmpty = false;
+        data.summary.setData({QStringLiteral("CAMARA"), QStringLiteral("STATUS"), QStringLiteral("TOTAL")}, {});
+        auto doc = report->produce();
+        QVERIFY(textsOf(*doc, QStringLiteral("lblResumoCamara")).isEmpty());
+        QVERIFY(textsOf(*doc, QStringLiteral("tituloLeg1")).isEmpty());
+        if (noSummary)
+            pages = doc->pageCount();
+        else
+            QCOMPARE(doc->pageCount(), pages);
+    }
 }
 
 void tst_Fill::detailLimitPerPage()

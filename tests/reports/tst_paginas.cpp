@@ -1,8 +1,13 @@
 // The pages of R08 and R10, item by item (kind, element, position, size, style and text), on the
-// tests' plants and on both engines, against the pages kept in paginas/: any change in how the
-// reports are produced (batches, caches, fewer queries) must leave every page as it was. The
-// issue date and time is the one text masked. Each run also checks that the report's page
-// observer hears of every page once, in order.
+// tests' plants, against the pages kept in paginas/: any change in how the reports are produced
+// (batches, caches, fewer queries) must leave every page as it was. One set of pages for every
+// engine: the embedded database and PostgreSQL print the same pages, in the same order, with
+// the same numbers. The issue date and time and the user name are the texts masked. Each run
+// also checks that the report's page observer hears of every page once, in order.
+//
+// Under KOLVA_PAGINAS_LOCALE the PostgreSQL pages come from a server of this program's own made
+// with that locale, against the same pages: "C" (no Brazilian number format anywhere on the
+// server), "pt_BR.UTF-8" (a server that sorts text by the Brazilian rules unless told not to).
 //
 // To take the pages anew after a deliberate change of the printed reports:
 //   KOLVA_GRAVA_PAGINAS=1 tst_paginas
@@ -20,6 +25,7 @@
 #include <embedded.h>
 #include <generator.h>
 #include <plantateste.h>
+#include <servidorpg.h>
 #include <sessao.h>
 #include <testdb.h>
 
@@ -33,6 +39,8 @@
 
 #include <functional>
 
+#include <locale.h>
+
 Q_DECLARE_METATYPE(kolva::reports::r08::ParametrosR08)
 Q_DECLARE_METATYPE(kolva::reports::r10::ParametrosR10)
 
@@ -44,14 +52,17 @@ namespace {
 const QString nomePlantaR08 = u"kolva_paginas_r08"_s;
 const QString nomePlantaR10 = u"kolva_paginas_r10"_s;
 
-// The sample plant with R10's small day beside it, in a database of this program's own.
+// The sample plant with R10's small day beside it, in a database of this program's own. Chamber
+// 4 of the sample plant is numbered 10 here, so that "1 - …" and "10 - …" meet on line 1: a
+// server sorting text by the Brazilian rules puts "10 - …" first, the plant's server "1 - …".
 QString servidorR10(const QString &engine)
 {
     return embedded::teste::plantaPropria(engine, nomePlantaR10, [](QSqlDatabase &db) {
         embedded::generateSamplePlant(db);
         QSqlQuery consulta(db);
         const QString roteiro = embedded::teste::resourceText(u":/r10/r10_fixture.sql"_s);
-        for (const QString &comando : embedded::teste::statements(roteiro))
+        for (const QString &comando : embedded::teste::statements(roteiro) + QStringList{
+                 u"UPDATE KOLVA_MAT.CAMARA SET NUMERO_CAMARA = 10 WHERE NUMERO_CAMARA = 4"_s})
             if (!consulta.exec(comando))
                 qFatal("%s: %s", qPrintable(comando), qPrintable(consulta.lastError().text()));
     });
@@ -70,9 +81,13 @@ QString cor(QRgb c)
     return QString::number(c, 16);
 }
 
+// The footer's user name: the login differs from engine to engine.
+const QString usuarioR08 = u"ppDBText24"_s;
+const QString usuarioR10 = u"ppDBText30"_s;
+
 // Every item of every page as one line of text. Positions with three decimals: the same
 // arithmetic gives the same floats, and a moved item shows at once.
-QString textoDasPaginas(const report::Document &doc)
+QString textoDasPaginas(const report::Document &doc, const QString &usuario)
 {
     QString saida;
     saida += u"paginas %1 (%2 x %3)\n"_s.arg(doc.pageCount()).arg(doc.pageWidth()).arg(doc.pageHeight());
@@ -96,6 +111,8 @@ QString textoDasPaginas(const report::Document &doc)
                         u"\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d(:\\d\\d)?)?"_s);
                     texto.replace(data, u"<emissao>"_s);
                 }
+                if (fonte == usuario)
+                    texto = u"<usuario>"_s;
                 texto.replace(u'\\', u"\\\\"_s).replace(u'\n', u"\\n"_s).replace(u'\r', u"\\r"_s);
                 linha += u" [%1 %2%3%4%5 %6 h%7 v%8] %9"_s.arg(s.font.family)
                              .arg(s.font.size)
@@ -186,11 +203,50 @@ class tst_Paginas : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
     void r08_data();
     void r08();
     void r10_data();
     void r10();
+
+private:
+    test::Servidor m_servidor;
+    bool m_servidorProprio = false;
 };
+
+void tst_Paginas::initTestCase()
+{
+    const QByteArray locale = qgetenv("KOLVA_PAGINAS_LOCALE");
+    if (locale.isEmpty())
+        return;
+    if (locale_t disponivel = newlocale(LC_ALL_MASK, locale.constData(), locale_t(nullptr)))
+        freelocale(disponivel);
+    else
+        QSKIP(qPrintable(u"o locale %1 não está instalado (scripts/install-deps o gera)"_s.arg(
+            QString::fromLocal8Bit(locale))));
+    qputenv("KOLVA_PG_LOCALE", locale);
+    m_servidorProprio = true;
+    QVERIFY2(m_servidor.inicia(), qPrintable(m_servidor.erro));
+    // Before anything reads the server's settings: this program's plants go to its own server.
+    qputenv("KOLVA_TESTE_MOTOR", "postgresql");
+    qputenv("KOLVA_PG_HOST", "127.0.0.1");
+    qputenv("KOLVA_PG_PORT", m_servidor.porta.toUtf8());
+    qputenv("KOLVA_PG_DATABASE", "kolva");
+    qputenv("KOLVA_PG_SUPERUSER", "postgres");
+    qputenv("KOLVA_PG_APP_USER", "kolva_app");
+    qputenv("KOLVA_PG_APP_PASSWORD_FILE", (m_servidor.pasta + u"/app-password"_s).toUtf8());
+    QSqlDatabase db = m_servidor.conexao(u"paginas_locale"_s);
+    QSqlQuery consulta(db);
+    QVERIFY(consulta.exec(u"SHOW lc_numeric"_s) && consulta.next());
+    QCOMPARE(consulta.value(0).toString(), QString::fromLocal8Bit(locale));
+}
+
+void tst_Paginas::cleanupTestCase()
+{
+    if (m_servidorProprio)
+        m_servidor.remove();
+}
 
 void tst_Paginas::r08_data()
 {
@@ -238,7 +294,7 @@ void tst_Paginas::r08()
     reports::r08::CorridaR08 corrida;
     const auto doc = observaPaginas([&] { return corrida.produz(parametros); });
     QVERIFY(doc);
-    confere(caso + u'-' + engine, textoDasPaginas(*doc));
+    confere(caso, textoDasPaginas(*doc, usuarioR08));
 }
 
 void tst_Paginas::r10_data()
@@ -274,7 +330,7 @@ void tst_Paginas::r10()
     reports::r10::CorridaR10 corrida;
     const auto doc = observaPaginas([&] { return corrida.produz(parametros); });
     QVERIFY(doc);
-    confere(caso + u'-' + engine, textoDasPaginas(*doc));
+    confere(caso, textoDasPaginas(*doc, usuarioR10));
 }
 
 QTEST_MAIN(tst_Paginas)

@@ -25,12 +25,9 @@ std::unique_ptr<TGlobal_Library> openSession(const QString &engine)
     return kolva::test::openSession(engine, u"DEFAULT COMPANY=1"_s, u"r10_"_s + engine);
 }
 
-QStringList rowsOf(const ClientDataSet &data, bool sorted = false)
+QStringList rowsOf(const ClientDataSet &data)
 {
-    QStringList rows = kolva::test::rowsOf(data);
-    if (sorted)
-        rows.sort();
-    return rows;
+    return kolva::test::rowsOf(data);
 }
 
 struct Filters
@@ -106,7 +103,8 @@ QStringList runReport(TGlobal_Library &session, const Filters &filters, int linh
             }
             ClientDataSet data(perOpening);
             data.open();
-            for (const QString &row : rowsOf(data, perOpening == &total))
+            // Every per-opening list in its printed order, the totals too.
+            for (const QString &row : rowsOf(data))
                 out << u"  "_s + row;
         }
     }

@@ -121,6 +121,15 @@ void tst_Dialect::rewrites_data()
         << u"SELECT MY_NVL(A), X.DECODE, 'DECODE(A, 1, 2)' FROM T -- NVL(A, B)"_s
         << u"SELECT MY_NVL(A), X.DECODE, 'DECODE(A, 1, 2)' FROM T -- NVL(A, B)"_s
         << u"SELECT MY_NVL(A), X.DECODE, 'DECODE(A, 1, 2)' FROM T -- NVL(A, B)"_s;
+    QTest::newRow("TO_CHAR with the session's separators")
+        << u"SELECT REPLACE(TO_CHAR(KOLVA.HORAS(X), 'FM999900D00'), ',', ':'), TO_CHAR(A.MINIMO, 'fm999G999D90'),"
+           u" TO_CHAR(L.SEQUENCIA, '00'), TO_CHAR(NVL(B, 0), '9G999'), TO_CHAR(H.DATA, 'DD/MM'), TO_CHAR(H.DATA, 'D') FROM T"_s
+        << u"SELECT REPLACE(TRANSLATE(TO_CHAR(kolva.horas(X), 'FM999900.00'), '.,', ',.'), ',', ':'),"
+           u" TRANSLATE(TO_CHAR(A.MINIMO, 'FM999,999.90'), '.,', ',.'),"
+           u" TO_CHAR(L.SEQUENCIA, '00'), TRANSLATE(TO_CHAR(COALESCE(B, 0), '9,999'), '.,', ',.'), TO_CHAR(H.DATA, 'DD/MM'),"
+           u" TO_CHAR(H.DATA, 'D') FROM T"_s
+        << u"SELECT REPLACE(TO_CHAR(kolva_horas(X), 'FM999900D00'), ',', ':'), TO_CHAR(A.MINIMO, 'fm999G999D90'),"
+           u" TO_CHAR(L.SEQUENCIA, '00'), TO_CHAR(COALESCE(B, 0), '9G999'), TO_CHAR(H.DATA, 'DD/MM'), TO_CHAR(H.DATA, 'D') FROM T"_s;
     QTest::newRow("delete with from kept")
         << u"DELETE FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 1"_s
         << u"DELETE FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 1"_s

@@ -110,7 +110,8 @@ QString recreatePgDatabase(const QString &name)
         QSqlQuery q(admin);
         // The name is one of the tests' own, never outside text.
         if (!q.exec(u"DROP DATABASE IF EXISTS %1 WITH (FORCE)"_s.arg(name))
-            || !q.exec(u"CREATE DATABASE %1"_s.arg(name)))
+            // Collating as C, like the database scripts/pg makes (db/postgresql refuses others).
+            || !q.exec(u"CREATE DATABASE %1 TEMPLATE template0 LC_COLLATE 'C'"_s.arg(name)))
             error = q.lastError().text();
         admin.close();
     }

@@ -166,7 +166,8 @@ static QString buildRelatorio()
                          u" ID_CAMARA, NUMERO_CAMARA, CAMARA, DESC_MATURACAO, USUARIO, DESCRICAOFILTROCAMARA"_s;
     return u"SELECT /*PRG# 8425*/ "_s + list + u"\n  FROM (\n"_s
         + bothSides([&](const Side &) { return columns; }, parts)
-        + u") T\n GROUP BY "_s + list + u"\n ORDER BY NUMERO_CAMARA, DATA"_s;
+        // Two chambers of one number keep one order.
+        + u") T\n GROUP BY "_s + list + u"\n ORDER BY NUMERO_CAMARA, DATA, ID_CAMARA"_s;
 }
 
 const SqlTemplate &relatorio()
@@ -276,7 +277,7 @@ KOLVA_STATEMENT(conformePara,
     u"SELECT 'GRAX' CLASSIFICACAO_RASTREABILIDADE, 'GRAX - GRAXARIA' DESCRICAO, 1 ORDEM FROM DUAL\n"
     u" WHERE 'GRAX' IN (SELECT CARACTER FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 7)\n"
     // Rendering comes after the destinations.
-    u") T\n ORDER BY ORDEM, CLASSIFICACAO_RASTREABILIDADE"_s)
+    u") T\n ORDER BY ORDEM, CLASSIFICACAO_RASTREABILIDADE, DESCRICAO"_s)
 
 #undef KOLVA_STATEMENT
 

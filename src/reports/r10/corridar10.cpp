@@ -282,6 +282,12 @@ void CorridaR10::ppSummaryBand2BeforePrint()
 
 void CorridaR10::ppSummaryBand1BeforePrint()
 {
+    // Written at the first chamber's totals; a run whose every totals list is empty (and so not
+    // printed) still has its reasons counted here.
+    if (!d->resumoCarregado) {
+        CarregaResumoAnomalias();
+        d->resumoCarregado = true;
+    }
     d->cdsLegendaAnomalias.close();
     d->cdsLegendaAnomalias.open();
     relatorio().element(u"ppSubReport5"_s).visible = !d->cdsLegendaAnomalias.isEmpty();

@@ -147,6 +147,14 @@ QString totalRows(const QString &abertura)
                        u"R.PROCEDENCIA_FINAL"_s, tipificacao(), abertura);
 }
 
+// The order of an opening's totals, the same for the first opening (total) and the others
+// (totaisDaCorrida): by item classification, then status text, empty ones last on every engine.
+QString ordemDosTotais()
+{
+    return u"CASE WHEN T.STATUS1 IS NULL THEN 1 ELSE 0 END, T.STATUS1,"
+           u" CASE WHEN T.STATUS2 IS NULL THEN 1 ELSE 0 END, T.STATUS2"_s;
+}
+
 // Half carcasses of any opening of the line and date.
 QString aberturasDaCorrida()
 {
@@ -179,8 +187,9 @@ KOLVA_STATEMENT(relatorio,
     // Counted over the half carcasses before DISTINCT folds them into openings: ends in .5 when odd.
     u"       COUNT(*) OVER (PARTITION BY C.DESCRICAO ORDER BY C.DESCRICAO) / 2.0 TOTAL_CABECAS_CAMARA\n"_s
     + runRowSource()
-    // Openings of one chamber come in the order they were opened.
-    + u"\n) T\n ORDER BY DESCRICAO_CAMARA, DATA_ABERTURA_CAMARA, ID_HISTORICO_ABERTURA_CAMARA"_s)
+    // Openings of one chamber come in the order they were opened, one without a date last.
+    + u"\n) T\n ORDER BY DESCRICAO_CAMARA, CASE WHEN DATA_ABERTURA_CAMARA IS NULL THEN 1 ELSE 0 END,"
+      u" DATA_ABERTURA_CAMARA, ID_HISTORICO_ABERTURA_CAMARA"_s)
 
 KOLVA_STATEMENT(anomalias,
     u"SELECT /*PRG#8431*/ * FROM (\n"
@@ -208,16 +217,16 @@ KOLVA_STATEMENT(total,
     u"SELECT /*PRG#8431*/ T.STATUS2 STATUS, COUNT(T.BANDA) QUANTIDADE FROM (\n"
     u"SELECT DISTINCT X.*\n"_s
     + ofChamber(totalRows(u"I.ID_HISTORICO_ABERTURA_CAMARA = :ID_HISTORICO_ABERTURA_CAMARA"_s), false)
-    + u"\n) T\n GROUP BY T.STATUS1, T.STATUS2"_s)
+    + u"\n) T\n GROUP BY T.STATUS1, T.STATUS2\n ORDER BY "_s + ordemDosTotais())
 
 // total's rows of every opening of the line and date, one opening after the other, each
-// opening's statuses in the order of its grouping.
+// opening's in total's order.
 KOLVA_STATEMENT(totaisDaCorrida,
     u"SELECT /*PRG#8431*/ T.STATUS2 STATUS, COUNT(T.BANDA) QUANTIDADE, T.ID_HISTORICO_ABERTURA_CAMARA FROM (\n"
     u"SELECT DISTINCT X.*\n"
     u"  FROM ("_s + totalRows(aberturasDaCorrida()) + u") X"
     u"\n) T\n GROUP BY T.ID_HISTORICO_ABERTURA_CAMARA, T.STATUS1, T.STATUS2"
-    u"\n ORDER BY T.ID_HISTORICO_ABERTURA_CAMARA, T.STATUS1, T.STATUS2"_s)
+    u"\n ORDER BY T.ID_HISTORICO_ABERTURA_CAMARA, "_s + ordemDosTotais())
 
 KOLVA_STATEMENT(lotes,
     u"SELECT /*PRG#8431*/ DISTINCT T.LOTE FROM (\n"
