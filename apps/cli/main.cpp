@@ -1,6 +1,11 @@
-// kolva-relatorio: R08 or R10 straight to a PDF file, through the same report runs and
-// print-time logic as the windows, for plants that file the reports every day unattended. It
-// makes no window: it runs under a QGuiApplication, where creating a widget would abort.
+// kolva-relatorio: R08 or R10 straight to a PDF file or to a printer queue, through the same
+// report runs and print-time logic as the windows, for plants that file or print the reports
+// every day unattended. It makes no window: it runs under a QGuiApplication, where creating a
+// widget would abort.
+//
+// A printer queue (--impressora) is checked with the spooler before the database is touched;
+// the pages then go to it as one job through the engine's print routine (libcups: the spooler's
+// own answer decides), and the command ends with 0 only once the spooler accepted the job.
 
 #include "opcoes.h"
 
@@ -11,6 +16,7 @@
 #include <generator.h>
 #include <globallibrary.h>
 #include <kolva/kolva.h>
+#include <report/devices.h>
 
 #include <QGuiApplication>
 #include <QDir>
@@ -90,11 +96,23 @@ QString plantaExemplo()
 
 int executar(const cli::Opcoes &o)
 {
-    const QFileInfo destino(o.pdf);
-    if (destino.isDir() || !QFileInfo(destino.absolutePath()).isWritable()
-        || (destino.exists() && !destino.isWritable())) {
-        erro(u"Não é possível gravar o arquivo de --pdf: %1"_s.arg(o.pdf));
-        return EntradaInvalida;
+    // The printer queue first: a missing printer or a stopped spooler ends the command before
+    // anything is read or produced.
+    std::optional<report::PrinterQueue> fila;
+    if (o.impressora) {
+        try {
+            fila = report::printerQueue(*o.impressora);
+        } catch (const report::PrintError &e) {
+            erro(e.message());
+            return ErroGravacao;
+        }
+    } else {
+        const QFileInfo destino(o.pdf);
+        if (destino.isDir() || !QFileInfo(destino.absolutePath()).isWritable()
+            || (destino.exists() && !destino.isWritable())) {
+            erro(u"Não é possível gravar o arquivo de --pdf: %1"_s.arg(o.pdf));
+            return EntradaInvalida;
+        }
     }
 
     QString texto;
@@ -120,9 +138,12 @@ int executar(const cli::Opcoes &o)
         return ErroBanco;
     }
 
+    int trabalho = 0;
     try {
         std::shared_ptr<report::Document> paginas;
+        report::JobOptions job;
         if (o.relatorio == cli::Relatorio::R08) {
+            job.title = u"R08 - Mapeamento de Câmaras de Resfriamento"_s;
             progresso(u"Gerando o R08..."_s);
             reports::r08::ParametrosR08 p;
             preenche(p, o);
@@ -130,19 +151,37 @@ int executar(const cli::Opcoes &o)
             p.assinaturas = o.assinaturas;
             paginas = reports::r08::CorridaR08().produz(p);
         } else {
+            job.title = u"R10 - Registro de pH em Meias Carcaças"_s;
             progresso(u"Gerando o R10..."_s);
             reports::r10::ParametrosR10 p;
             preenche(p, o);
             p.situacao = o.situacao;
             paginas = reports::r10::CorridaR10().produz(p);
         }
-        reports::gravaPdf(*paginas, o.pdf);
+        if (fila) {
+            progresso(u"Enviando à impressora %1..."_s.arg(fila->name));
+            trabalho = report::printToQueue(*paginas, fila->name, job);
+        } else {
+            reports::gravaPdf(*paginas, o.pdf);
+        }
+    } catch (const report::PrintError &e) {
+        erro(e.message());
+        return ErroGravacao;
     } catch (const Erro &e) {
         erro(QString::fromUtf8(e.what()));
         return saidaDe(e.tipo());
     } catch (const std::exception &e) {
         erro(QString::fromUtf8(e.what()));
         return ErroBanco;
+    }
+    if (fila) {
+        // The spooler's name of the job, as lpstat and cancel know it.
+        QTextStream(stdout) << fila->name << u"-"_s << trabalho << Qt::endl;
+        if (fila->paused)
+            erro(u"Aviso: a impressora %1 está parada; o trabalho %2 aguarda na fila até ela ser liberada."_s
+                     .arg(fila->name)
+                     .arg(trabalho));
+        return Gravado;
     }
     QTextStream(stdout) << QFileInfo(o.pdf).absoluteFilePath() << Qt::endl;
     return Gravado;

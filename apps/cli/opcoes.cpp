@@ -6,23 +6,30 @@ namespace kolva::cli {
 
 QString textoAjuda()
 {
-    return u"Uso: kolva-relatorio r08|r10 --linha ID --data DD/MM/AAAA --pdf ARQUIVO\n"
+    return u"Uso: kolva-relatorio r08|r10 --linha ID --data DD/MM/AAAA (--pdf ARQUIVO | --impressora NOME)\n"
            u"                       [--conexao ARQUIVO] [--empresa N]\n"
            u"                       [--habilitacao CODIGO]... [--lote N]... [--camara N]...\n"
            u"                       [--situacao conforme|nao-conforme|todas]   (r10; padrão todas)\n"
            u"                       [--sem-conforme-para] [--assinaturas]      (r08)\n"
            u"\n"
            u"Gera o relatório R08 (Mapeamento de Câmaras de Resfriamento) ou R10 (Registro de pH\n"
-           u"em Meias Carcaças) da linha de produção e data de abate em um arquivo PDF.\n"
+           u"em Meias Carcaças) da linha de produção e data de abate em um arquivo PDF ou na\n"
+           u"fila de uma impressora.\n"
            u"\n"
+           u"  --pdf ARQUIVO       grava o relatório neste arquivo PDF.\n"
+           u"  --impressora NOME   envia o relatório à fila NOME do serviço de impressão (CUPS);\n"
+           u"                      \"padrao\" é a impressora padrão. A fila é verificada antes\n"
+           u"                      de gerar o relatório; o número do trabalho aceito é escrito\n"
+           u"                      na saída.\n"
            u"  --conexao ARQUIVO   texto de parâmetros de conexão (SERVER NAME=, USER NAME=,\n"
            u"                      PASSWORD=, DEFAULT COMPANY=); sem ele, a planta de exemplo.\n"
            u"  --empresa N         troca a empresa da sessão depois de conectar.\n"
            u"  --habilitacao, --lote, --camara   um valor por opção; repita para vários.\n"
            u"\n"
            u"Nenhuma senha é aceita na linha de comando.\n"
-           u"Saída: 0 relatório gravado; 1 nada a relatar; 2 argumentos ou valores inválidos;\n"
-           u"3 erro de banco de dados; 4 erro ao gravar o PDF.\n"_s;
+           u"Saída: 0 relatório gravado ou aceito pela fila de impressão; 1 nada a relatar;\n"
+           u"2 argumentos ou valores inválidos; 3 erro de banco de dados; 4 erro ao gravar o PDF\n"
+           u"ou ao imprimir (impressora inexistente, serviço de impressão parado, trabalho recusado).\n"_s;
 }
 
 Analise analisar(const QStringList &argumentos)
@@ -69,6 +76,10 @@ Analise analisar(const QStringList &argumentos)
             if (!valor(&o.pdf) || o.pdf.isEmpty())
                 return erro(u"Falta o arquivo de --pdf."_s);
             temPdf = true;
+        } else if (arg == u"--impressora"_s) {
+            if (!valor(&v) || v.isEmpty())
+                return erro(u"Falta o nome da impressora de --impressora (ou \"padrao\")."_s);
+            o.impressora = v == u"padrao"_s || v == u"padrão"_s ? QString() : v;
         } else if (arg == u"--conexao"_s) {
             if (!valor(&o.conexao) || o.conexao.isEmpty())
                 return erro(u"Falta o arquivo de --conexao."_s);
@@ -120,8 +131,10 @@ Analise analisar(const QStringList &argumentos)
         return erro(u"Falta a opção --linha."_s);
     if (!temData)
         return erro(u"Falta a opção --data."_s);
-    if (!temPdf)
-        return erro(u"Falta a opção --pdf."_s);
+    if (temPdf && o.impressora)
+        return erro(u"Informe --pdf ou --impressora, não os dois."_s);
+    if (!temPdf && !o.impressora)
+        return erro(u"Falta a opção --pdf (ou --impressora)."_s);
     if (soR10 && o.relatorio != Relatorio::R10)
         return erro(u"A opção --situacao vale só para o r10."_s);
     if (soR08 && o.relatorio != Relatorio::R08)

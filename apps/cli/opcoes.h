@@ -16,7 +16,10 @@ struct Opcoes
     Relatorio relatorio = Relatorio::R10;
     double linha = 0;
     QDate data;
-    QString pdf;
+    QString pdf;                     // the PDF file; empty when the report goes to a printer
+    // The printer queue (--impressora); "padrao" is the default printer, given here as an empty
+    // name. Without a value the report goes to the PDF file.
+    std::optional<QString> impressora;
     QString conexao;                 // file with the connection-parameter text; empty: sample plant
     std::optional<double> empresa;
     QStringList habilitacoes;        // lines of the habilitação list, in order

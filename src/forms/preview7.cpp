@@ -494,7 +494,8 @@ void TCF_Preview7::AdrockComboBox1Change()
 
 void TCF_Preview7::B_ImprimeClick()
 {
-    // Printing produces the report again, for the printer; not while it is being produced.
+    // Printing produces the report again, for the printer; not while it is being produced. A
+    // failed print (the viewer throws it) ends in the error box.
     executaEvento(this, [this] {
         if (!ppViewer1->isProducing())
             ppViewer1->print(this);

@@ -2,13 +2,30 @@
 
 #include "report/report.h"
 
+#include <QBoxLayout>
+#include <QBuffer>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGlyphRun>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPageLayout>
-#include <QRawFont>
-#include <QVarLengthArray>
+#include <QPageRanges>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QRawFont>
+#include <QVarLengthArray>
+
+#include <cups/cups.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace kolva::report {
 
@@ -30,7 +47,7 @@ int alignmentFlags(const Style &s)
     return flags;
 }
 
-QPageLayout pageLayoutOf(const Document &document)
+QPageLayout fullPageLayout(const Document &document)
 {
     const double w = document.pageWidth(), h = document.pageHeight();
     const bool landscape = w > h;
@@ -265,68 +282,385 @@ QImage renderPage(const Document &document, int pageIndex, double dpi)
     return image;
 }
 
+namespace {
+
+// The pages in the given order on a PDF written to device; false when the device refused.
+bool writePdfPages(const Document &document, QIODevice &device, const QList<int> &pages,
+                   const QString &title)
+{
+    QPdfWriter writer(&device);
+    writer.setCreator(QStringLiteral("Kolva Relatórios"));
+    if (!title.isEmpty())
+        writer.setTitle(title);
+    writer.setPageLayout(fullPageLayout(document));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    PagePainter painterOfPages(painter, document, writer.resolution() / 25.4);
+    bool first = true;
+    for (int page : pages) {
+        if (!first)
+            writer.newPage();
+        first = false;
+        painterOfPages.paint(page);
+    }
+    return painter.end();
+}
+
+QList<int> allPages(const Document &document)
+{
+    QList<int> pages;
+    pages.reserve(document.pageCount());
+    for (int i = 0; i < document.pageCount(); ++i)
+        pages.append(i);
+    return pages;
+}
+
+bool writePdfFile(const Document &document, const QString &fileName, const QList<int> &pages,
+                  const QString &title, QString *error)
+{
+    auto failed = [&](const QString &reason) {
+        if (error) {
+            *error = reason.isEmpty()
+                ? QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(fileName)
+                : QStringLiteral("Não foi possível gravar o arquivo \"%1\" (%2).").arg(fileName, reason);
+        }
+        return false;
+    };
+    if (fileName.isEmpty())
+        return failed(QStringLiteral("nenhum arquivo foi informado"));
+    if (QFileInfo(fileName).isDir())
+        return failed(QStringLiteral("é uma pasta"));
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return failed(file.errorString());
+    if (!writePdfPages(document, file, pages, title) || file.error() != QFileDevice::NoError)
+        return failed(file.errorString());
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        return failed(file.errorString());
+    return true;
+}
+
+} // namespace
+
 bool writePdf(const Document &document, const QString &fileName, QString *error)
 {
-    QPdfWriter writer(fileName);
-    writer.setCreator(QStringLiteral("Kolva Relatórios"));
-    writer.setPageLayout(pageLayoutOf(document));
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        if (error)
-            *error = QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(fileName);
-        return false;
-    }
-    PagePainter pages(painter, document, writer.resolution() / 25.4);
-    for (int i = 0; i < document.pageCount(); ++i) {
-        if (i > 0)
-            writer.newPage();
-        pages.paint(i);
-    }
-    if (!painter.end()) {
-        if (error)
-            *error = QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(fileName);
-        return false;
-    }
-    return true;
+    return writePdfFile(document, fileName, allPages(document), QString(), error);
 }
 
-void setupPrinter(QPrinter &printer, const Document &document)
+QPageLayout pageLayoutOf(const PageSetup &page)
 {
-    printer.setFullPage(true);
-    printer.setPageLayout(pageLayoutOf(document));
+    const bool landscape = page.width > page.height;
+    const QSizeF portrait(landscape ? page.height : page.width, landscape ? page.width : page.height);
+    const QPageSize size(portrait, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+    // The margins as the report lays them out, on the page as it is turned.
+    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(page.marginLeft, page.marginTop, page.marginRight, page.marginBottom),
+                       QPageLayout::Millimeter);
 }
 
-bool printDocument(const Document &document, QPrinter &printer, QString *error)
+QList<int> pagesToPrint(const QPrinter &printer, int pageCount)
 {
-    printer.setFullPage(true);
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        if (error)
-            *error = QStringLiteral("Não foi possível iniciar a impressão.");
-        return false;
-    }
-    int from = printer.fromPage() > 0 ? printer.fromPage() : 1;
-    int to = printer.toPage() > 0 ? printer.toPage() : document.pageCount();
-    to = qMin(to, document.pageCount());
-    PagePainter pages(painter, document, printer.resolution() / 25.4);
-    bool first = true;
-    for (int page = from; page <= to; ++page) {
-        if (!first)
-            printer.newPage();
-        first = false;
-        pages.paint(page - 1);
-    }
-    painter.end();
-    return true;
+    const QPageRanges ranges = printer.pageRanges();
+    QList<int> pages;
+    for (int page = 1; page <= pageCount; ++page)
+        if (ranges.isEmpty() || ranges.contains(page))
+            pages.append(page - 1);
+    return pages;
 }
 
-bool printReport(Report &report, QPrinter &printer, QString *error)
+PrintFileFormat printFileFormat(const QString &)
+{
+    // One format today. A second one (the engine's archive) is told by its suffix here.
+    return PrintFileFormat::Pdf;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The spooler (CUPS).
+
+namespace {
+
+QString cupsReason()
+{
+    return QString::fromUtf8(cupsLastErrorString());
+}
+
+QString withReason(const QString &text, const QString &reason)
+{
+    return reason.isEmpty() ? text + u'.' : QStringLiteral("%1 (%2).").arg(text, reason);
+}
+
+// One connection to the spooler for a check or a job; closed when done.
+class Spooler
+{
+public:
+    Spooler()
+    {
+        const char *server = cupsServer();
+        m_server = QString::fromUtf8(server);
+        auto notAnswering = [this](const QString &reason) {
+            return PrintError(withReason(
+                QStringLiteral("O serviço de impressão (CUPS) não responde em %1: nada foi impresso").arg(m_server),
+                reason));
+        };
+        // Made first, then connected: the connection's own error is the system's reason.
+        m_http = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 0, nullptr);
+        if (!m_http)
+            throw notAnswering(cupsReason());
+        if (httpReconnect2(m_http, 30000, nullptr) != 0) {
+            const int code = httpError(m_http);
+            const QString reason = code ? QString::fromLocal8Bit(strerror(code)) : cupsReason();
+            httpClose(m_http);
+            throw notAnswering(reason);
+        }
+    }
+    ~Spooler() { httpClose(m_http); }
+    Spooler(const Spooler &) = delete;
+    Spooler &operator=(const Spooler &) = delete;
+
+    http_t *http() const { return m_http; }
+    QString server() const { return m_server; }
+
+private:
+    http_t *m_http = nullptr;
+    QString m_server;
+};
+
+// The spooler's words about a queue's state (why it refuses jobs or was stopped), when it has
+// some.
+QString stateMessage(const Spooler &spooler, const char *uri)
+{
+    if (!uri)
+        return {};
+    ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-state-message");
+    ipp_t *response = cupsDoRequest(spooler.http(), request, "/"); // takes the request
+    QString message;
+    if (ipp_attribute_t *attribute = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
+        message = QString::fromUtf8(ippGetString(attribute, 0, nullptr));
+    ippDelete(response);
+    return message.trimmed();
+}
+
+PrinterQueue findQueue(const Spooler &spooler, const QString &name)
+{
+    const QByteArray wanted = name.section(u'/', 0, 0).toUtf8(); // a queue, not an instance
+    cups_dest_t *dest = cupsGetNamedDest(spooler.http(), wanted.isEmpty() ? nullptr : wanted.constData(), nullptr);
+    if (!dest) {
+        const ipp_status_t status = cupsLastError();
+        const QString reason = cupsReason();
+        if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL)
+            throw PrintError(withReason(
+                QStringLiteral("O serviço de impressão (CUPS) não responde em %1: nada foi impresso")
+                    .arg(spooler.server()),
+                reason));
+        if (wanted.isEmpty())
+            throw PrintError(QStringLiteral(
+                "Nenhuma impressora padrão está definida no serviço de impressão (CUPS): nada foi impresso."));
+        throw PrintError(withReason(
+            QStringLiteral("A impressora \"%1\" não existe no serviço de impressão (CUPS): nada foi impresso")
+                .arg(name),
+            status == IPP_STATUS_ERROR_NOT_FOUND ? QString() : reason));
+    }
+    PrinterQueue queue;
+    queue.name = QString::fromUtf8(dest->name);
+    auto option = [&](const char *key) {
+        return QString::fromUtf8(cupsGetOption(key, dest->num_options, dest->options));
+    };
+    const bool accepting = option("printer-is-accepting-jobs") != QLatin1String("false");
+    queue.paused = option("printer-state") == QLatin1String("5");
+    if (!accepting || queue.paused)
+        queue.stateMessage = stateMessage(spooler, cupsGetOption("printer-uri-supported", dest->num_options, dest->options));
+    cupsFreeDests(1, dest);
+    if (!accepting)
+        throw PrintError(withReason(
+            QStringLiteral("A impressora \"%1\" não está aceitando trabalhos: nada foi impresso").arg(queue.name),
+            queue.stateMessage));
+    return queue;
+}
+
+} // namespace
+
+PrinterQueue printerQueue(const QString &name)
+{
+    const Spooler spooler;
+    return findQueue(spooler, name);
+}
+
+int printToQueue(const Document &document, const QString &queueName, const JobOptions &options,
+                 const QList<int> &pages)
+{
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    if (!writePdfPages(document, pdf, pages.isEmpty() ? allPages(document) : pages, options.title))
+        throw PrintError(QStringLiteral("Não foi possível preparar as páginas para a impressora \"%1\".").arg(queueName));
+    pdf.close();
+
+    const Spooler spooler;
+    const PrinterQueue queue = findQueue(spooler, queueName);
+    const QByteArray name = queue.name.toUtf8();
+    const QByteArray title = (options.title.isEmpty() ? QStringLiteral("Kolva Relatórios") : options.title).toUtf8();
+
+    int count = 0;
+    cups_option_t *list = nullptr;
+    auto add = [&](const char *key, const QByteArray &value) {
+        count = cupsAddOption(key, value.constData(), count, &list);
+    };
+    // Landscape pages are turned onto the sheet by the spooler's own filters: the paper is
+    // named, the orientation is the document's.
+    add("media", options.paper.key().toUtf8());
+    if (options.copies > 1) {
+        add("copies", QByteArray::number(options.copies));
+        add("multiple-document-handling", options.collate ? "separate-documents-collated-copies"
+                                                          : "separate-documents-uncollated-copies");
+    }
+    switch (options.duplex) {
+    case QPrinter::DuplexNone: add("sides", "one-sided"); break;
+    case QPrinter::DuplexLongSide: add("sides", "two-sided-long-edge"); break;
+    case QPrinter::DuplexShortSide: add("sides", "two-sided-short-edge"); break;
+    case QPrinter::DuplexAuto: break;
+    }
+
+    const int job = cupsCreateJob(spooler.http(), name.constData(), title.constData(), count, list);
+    cupsFreeOptions(count, list);
+    if (job <= 0)
+        throw PrintError(withReason(
+            QStringLiteral("O serviço de impressão recusou o trabalho para a impressora \"%1\": nada foi impresso")
+                .arg(queue.name),
+            cupsReason()));
+
+    // From here on a failure cancels the job: nothing half sent is left in the queue.
+    auto abandon = [&] {
+        const QString reason = cupsReason();
+        cupsCancelJob2(spooler.http(), name.constData(), job, 1);
+        throw PrintError(withReason(
+            QStringLiteral("O envio do relatório à impressora \"%1\" falhou e o trabalho %2 foi cancelado: nada foi impresso")
+                .arg(queue.name)
+                .arg(job),
+            reason));
+    };
+    if (cupsStartDocument(spooler.http(), name.constData(), job, title.constData(), CUPS_FORMAT_PDF, 1)
+        != HTTP_STATUS_CONTINUE)
+        abandon();
+    const QByteArray &data = pdf.data();
+    if (cupsWriteRequestData(spooler.http(), data.constData(), size_t(data.size())) != HTTP_STATUS_CONTINUE)
+        abandon();
+    if (cupsFinishDocument(spooler.http(), name.constData()) != IPP_STATUS_OK)
+        abandon();
+    return job;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int printDocument(const Document &document, const QPrinter &printer)
+{
+    const QList<int> chosen = pagesToPrint(printer, document.pageCount());
+    if (chosen.isEmpty())
+        throw PrintError(QStringLiteral("As páginas pedidas não existem no relatório, que tem %1 página(s): nada foi impresso.")
+                             .arg(document.pageCount()));
+    const int copies = qMax(1, printer.copyCount());
+
+    if (printer.outputFormat() == QPrinter::PdfFormat || !printer.outputFileName().isEmpty()) {
+        const QString fileName = printer.outputFileName();
+        // A file holds every copy: the chosen pages again for each (collated) or each page so
+        // many times.
+        QList<int> pages;
+        if (printer.collateCopies()) {
+            for (int c = 0; c < copies; ++c)
+                pages += chosen;
+        } else {
+            for (int page : chosen)
+                for (int c = 0; c < copies; ++c)
+                    pages.append(page);
+        }
+        QString error;
+        switch (printFileFormat(fileName)) {
+        case PrintFileFormat::Pdf:
+            if (!writePdfFile(document, fileName, pages, printer.docName(), &error))
+                throw PrintError(error);
+            break;
+        }
+        return 0;
+    }
+
+    if (printer.printerName().isEmpty())
+        throw PrintError(QStringLiteral("Nenhuma impressora foi escolhida: nada foi impresso."));
+    JobOptions options;
+    options.title = printer.docName();
+    options.copies = copies;
+    options.collate = printer.collateCopies();
+    options.paper = printer.pageLayout().pageSize();
+    options.duplex = printer.duplex();
+    return printToQueue(document, printer.printerName(), options, chosen);
+}
+
+bool printReport(Report &report, const QPrinter &printer)
 {
     auto document = report.createDocument();
     if (!report.produce(*document))
         return false;
-    setupPrinter(printer, *document);
-    return printDocument(*document, printer, error);
+    printDocument(*document, printer);
+    return true;
+}
+
+QString noPrinterNote()
+{
+    return QStringLiteral("Nenhuma impressora está instalada neste computador: o relatório será gravado "
+                          "no arquivo indicado abaixo.");
+}
+
+bool printReport(Report &report, QWidget *dialogParent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(report.documentName());
+    const QString file = report.defaultPrintFile();
+    // The printer stays on the system's default printer: output to a file is the user's choice
+    // in the dialog, where the default file waits. Only without any printer does it start there.
+    const bool noPrinter = QPrinterInfo::availablePrinterNames().isEmpty();
+    if (noPrinter) {
+        if (file.isEmpty() && !report.showPrintDialog())
+            throw PrintError(QStringLiteral("Nenhuma impressora está instalada neste computador: nada foi impresso."));
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        if (!file.isEmpty())
+            printer.setOutputFileName(file);
+    }
+    printer.setFullPage(true);
+    printer.setPageLayout(pageLayoutOf(report.definition().page));
+
+    if (report.showPrintDialog()) {
+        QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, dialogParent);
+        dialog->setObjectName(QStringLiteral("DialogoImpressao"));
+        // The file offered when the user picks output to a file. Its folder (the user's
+        // documents) may not exist yet: it is made when the output goes to the file, as the
+        // dialog refuses a file it cannot write.
+        auto *fileName = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+        if (fileName && !file.isEmpty()) {
+            fileName->setText(file);
+            auto makeFolder = [fileName, file] {
+                if (fileName->isEnabled() && fileName->text() == file)
+                    QDir().mkpath(QFileInfo(file).absolutePath());
+            };
+            if (auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers")))
+                QObject::connect(printers, &QComboBox::currentIndexChanged, fileName, makeFolder);
+            if (noPrinter)
+                QDir().mkpath(QFileInfo(file).absolutePath());
+        }
+        if (noPrinter) {
+            auto *note = new QLabel(noPrinterNote(), dialog);
+            note->setObjectName(QStringLiteral("AvisoSemImpressora"));
+            note->setWordWrap(true);
+            if (auto *box = qobject_cast<QBoxLayout *>(dialog->layout()))
+                box->insertWidget(0, note);
+        }
+        const int result = dialog->exec();
+        delete dialog.data();
+        if (result != QDialog::Accepted)
+            return false;
+    }
+    return printReport(report, printer);
 }
 
 } // namespace kolva::report

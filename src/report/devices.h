@@ -1,18 +1,23 @@
 // The devices of the report: one paint routine draws a page of the page model on any
-// QPainter; the PDF writer, the printer and the screen images all go through it.
+// QPainter; the PDF writer, the printer queues (through a PDF job) and the screen images all
+// go through it.
 #pragma once
 
+#include "report/layout.h"
 #include "report/pagemodel.h"
+#include "report/report.h"
 
 #include <QImage>
+#include <QList>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
 #include <QString>
 
 class QPainter;
-class QPrinter;
+class QWidget;
 
 namespace kolva::report {
-
-class Report;
 
 // Draws a page with the painter's device at pixelsPerMm; the device's own resolution must be
 // pixelsPerMm * 25.4 dots per inch, so that point sizes of fonts and pens come out right.
@@ -22,17 +27,93 @@ void paintPage(QPainter &painter, const Document &document, int pageIndex, doubl
 QImage renderPage(const Document &document, int pageIndex, double dpi);
 
 // Every page of the document to a PDF file (fonts embedded as subsets). On failure returns
-// false and, when asked, the reason.
+// false and, when asked, the reason (Portuguese, with the system's own words).
 bool writePdf(const Document &document, const QString &fileName, QString *error = nullptr);
 
-// The document on a printer as set up by the caller (or a print dialog): page range and
-// copies are the printer's; output to a PDF file when the printer has an output file name.
-bool printDocument(const Document &document, QPrinter &printer, QString *error = nullptr);
+// A print that could not be done: a Portuguese text that names what failed, with the system's
+// own reason in parentheses when there is one (the spooler's, the file system's).
+class PrintError : public Error
+{
+public:
+    using Error::Error;
+};
 
-// Produces the report again for the printer and prints it (handlers run again).
-bool printReport(Report &report, QPrinter &printer, QString *error = nullptr);
+// ---------------------------------------------------------------------------------------------
+// Printing. One routine sends pages where a print dialog pointed the printer; the windows (the
+// preview's viewer, the report forms) go through printReport(Report &, QWidget *), the headless
+// command through printerQueue() and printToQueue().
+//
+// Printer queues are reached through the system's spooler (CUPS) with libcups, not through
+// QPrinter's own print engine: that engine hands its file to the spooler and drops the answer,
+// so a refused or lost job looked printed. Here the pages are written by this engine as one
+// PDF document (the same as the PDF file output) and sent as one job (cupsCreateJob,
+// cupsStartDocument, cupsFinishDocument); a job is printed only when the spooler took all of
+// it, and a job left half sent is cancelled. Copies, collation, paper and two-sided printing
+// travel as the job's options; the page ranges are applied here, on the report's own page
+// numbers.
 
-// Sets the printer's paper and orientation to those of the document.
-void setupPrinter(QPrinter &printer, const Document &document);
+// The report's page set-up as a printer's: paper (A4 found by its size), orientation and
+// margins in millimetres.
+QPageLayout pageLayoutOf(const PageSetup &page);
+
+// The pages (zero-based, in print order) a printer set up by a print dialog asks for out of
+// pageCount: its page ranges (every page when there are none).
+QList<int> pagesToPrint(const QPrinter &printer, int pageCount);
+
+// The file formats a print to a file can write, by the file's suffix; PDF when the suffix is
+// no other format's. (The engine's archive format will be the second.)
+enum class PrintFileFormat { Pdf };
+PrintFileFormat printFileFormat(const QString &fileName);
+
+// Sends the document where the printer points: its output file name, when it has one, gets the
+// chosen pages in the file's format (each copy in turn when collated, each page repeated
+// otherwise); otherwise the printer's queue gets them as one spooler job with its copies.
+// Throws PrintError. Returns the spooler's job id, 0 for a file.
+int printDocument(const Document &document, const QPrinter &printer);
+
+// Produces the report again for the printer (its handlers run again) and prints it with
+// printDocument. Returns false only when the production was cancelled. Throws PrintError, and
+// lets through whatever the production throws.
+bool printReport(Report &report, const QPrinter &printer);
+
+// Printing from a window: the routine behind every "Imprime". The print dialog comes first
+// when the report asks for one (Report::showPrintDialog), opened on the system's default
+// printer with the report's paper, orientation and margins; output to a file is the dialog's
+// last choice, offering the report's default print file (PDF). With no printer installed the
+// dialog opens on output to that file and says so in a note; without a dialog the pages go to
+// the default printer, or to that file when there is none. The report is then produced again
+// and printed. Returns false when the user cancelled the dialog. Throws PrintError (and what
+// the production throws): the caller shows it in the error box.
+bool printReport(Report &report, QWidget *dialogParent);
+
+// The note of the print dialog when no printer is installed.
+QString noPrinterNote();
+
+// A printer queue of the spooler, checked before anything is produced for it.
+struct PrinterQueue {
+    QString name;
+    bool paused = false;   // stopped: it takes jobs and holds them until started again
+    QString stateMessage;  // the spooler's words about the queue's state, when it has some
+};
+
+// The queue `name` of the system's spooler (CUPS_SERVER, or the system's own), or the default
+// printer's when name is empty. Throws PrintError when the spooler does not answer, the queue
+// does not exist, there is no default printer or the queue refuses jobs.
+PrinterQueue printerQueue(const QString &name);
+
+// The options of one spooler job.
+struct JobOptions {
+    QString title;
+    int copies = 1;
+    bool collate = true;
+    QPageSize paper = QPageSize(QPageSize::A4);
+    QPrinter::DuplexMode duplex = QPrinter::DuplexNone;
+};
+
+// The pages (zero-based, in order; all when empty) as one PDF job on the queue `queue`.
+// Returns the job id once the spooler accepted the whole job; throws PrintError otherwise,
+// leaving no job behind.
+int printToQueue(const Document &document, const QString &queue, const JobOptions &options,
+                 const QList<int> &pages = {});
 
 } // namespace kolva::report

@@ -63,12 +63,15 @@ public:
     void setPrintDateTime(const QDateTime &when) { m_fixedPrintTime = when; }
     QDateTime printDateTime() const { return m_printTime; }
 
-    // Printing from a viewer: show the print dialog first, and the file offered when the
-    // output goes to a PDF file.
+    // Printing from a window (report::printReport): show the print dialog first, and the file
+    // offered there for output to a file (PDF).
     void setShowPrintDialog(bool show) { m_showPrintDialog = show; }
     bool showPrintDialog() const { return m_showPrintDialog; }
     void setDefaultPrintFile(const QString &fileName) { m_defaultPrintFile = fileName; }
     QString defaultPrintFile() const { return m_defaultPrintFile; }
+    // The name of the printed document: the spooler's job title, the PDF's title.
+    void setDocumentName(const QString &name) { m_documentName = name; }
+    QString documentName() const { return m_documentName; }
 
     std::shared_ptr<Document> createDocument() const;
 
@@ -101,6 +104,7 @@ private:
     QDateTime m_printTime;
     bool m_showPrintDialog = true;
     QString m_defaultPrintFile;
+    QString m_documentName;
     bool m_producing = false;
 };
 

@@ -8,8 +8,6 @@
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QScrollBar>
 
 #include <cmath>
@@ -456,22 +454,7 @@ bool Viewer::print(QWidget *dialogParent)
 {
     if (!d->report || d->producing)
         return false;
-    QPrinter printer(QPrinter::HighResolution);
-    if (d->document)
-        setupPrinter(printer, *d->document);
-    if (!d->report->defaultPrintFile().isEmpty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(d->report->defaultPrintFile());
-    }
-    if (d->report->showPrintDialog()) {
-        QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, dialogParent ? dialogParent : this);
-        const int result = dialog->exec();
-        if (dialog)
-            delete dialog;
-        if (result != QDialog::Accepted)
-            return false;
-    }
-    return printReport(*d->report, printer);
+    return printReport(*d->report, dialogParent ? dialogParent : this);
 }
 
 // ---------------------------------------------------------------------------------------

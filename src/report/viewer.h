@@ -85,7 +85,9 @@ public:
     QString searchText() const;
 
     // Produces the report again for the printer and prints it, with the print dialog first
-    // when the report asks for one. Returns false when cancelled or failed.
+    // when the report asks for one (report::printReport). Returns false when cancelled, or
+    // while the report is being produced; a failure throws report::PrintError (or what the
+    // production throws) for the window to show.
     bool print(QWidget *dialogParent = nullptr);
 
     // Page rectangle on the viewport, for tests and the window around the viewer.

@@ -30,6 +30,8 @@ void tst_Opcoes::errors_data()
     QTest::newRow("date out of range") << u"r10 --linha 1 --data 31/02/2026 --pdf x.pdf"_s << u"'31/02/2026'"_s;
     QTest::newRow("date in another form") << u"r10 --linha 1 --data 2026-11-10 --pdf x.pdf"_s << u"DD/MM/AAAA"_s;
     QTest::newRow("no pdf") << u"r10 --linha 1 --data 10/11/2026"_s << u"--pdf"_s;
+    QTest::newRow("pdf and printer") << base + u" --impressora kolva-pdf"_s << u"não os dois"_s;
+    QTest::newRow("printer without name") << u"r10 --linha 1 --data 10/11/2026 --impressora"_s << u"--impressora"_s;
     QTest::newRow("lot not whole") << base + u" --lote 3x"_s << u"--lote: '3x'"_s;
     QTest::newRow("chamber not whole") << base + u" --camara \" 1; DROP\""_s << u"--camara"_s;
     QTest::newRow("situation unknown") << base + u" --situacao parcial"_s << u"'parcial'"_s;
@@ -68,6 +70,16 @@ void tst_Opcoes::complete()
     QVERIFY(!o.conformePara);
     QVERIFY(o.assinaturas);
     QVERIFY(analisar({u"--help"_s}).ajuda);
+    QVERIFY(!o.impressora);
+
+    // A printer queue instead of the file; "padrao" is the default printer.
+    const Analise fila = analisar(QProcess::splitCommand(u"r10 --linha 1 --data 10/11/2026 --impressora kolva-pdf"_s));
+    QVERIFY2(fila.opcoes, qPrintable(fila.erro));
+    QCOMPARE(fila.opcoes->impressora.value_or(u"?"_s), u"kolva-pdf"_s);
+    QCOMPARE(fila.opcoes->pdf, QString());
+    const Analise padrao = analisar(QProcess::splitCommand(u"r10 --linha 1 --data 10/11/2026 --impressora padrao"_s));
+    QVERIFY2(padrao.opcoes, qPrintable(padrao.erro));
+    QCOMPARE(padrao.opcoes->impressora.value_or(u"?"_s), QString());
 }
 
 QTEST_GUILESS_MAIN(tst_Opcoes)

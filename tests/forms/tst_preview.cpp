@@ -4,6 +4,8 @@
 
 #include "formtest.h"
 
+#include <impressao.h>
+
 #include <kolva/kolva.h>
 #include <report/layoutloader.h>
 #include <report/pipeline.h>
@@ -414,8 +416,10 @@ void tst_Preview::printsAgainToPdf()
         pages = preview.ppViewer1->pageCount();
         whenModal([&](QWidget *dialog) {
             dialogClass = QString::fromLatin1(dialog->metaObject()->className());
-            if (auto *print = qobject_cast<QPrintDialog *>(dialog))
+            if (auto *print = qobject_cast<QPrintDialog *>(dialog)) {
+                kolva::test::escolheArquivo(print); // the file output, offering the report's file
                 print->accept();
+            }
             else
                 dialog->close();
         }, "QPrintDialog");

@@ -6,6 +6,7 @@
 #include "report/textmetrics.h"
 
 #include <QFontDatabase>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QPainter>
@@ -15,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cups/cups.h>
 
 using namespace kolva::report;
 using namespace kolva::report::test;
@@ -90,6 +93,10 @@ private Q_SLOTS:
     void pdfHoldsThePageModel();
     void screenAgreesWithPdf();
     void printerToPdfFile();
+    void copiesInAFile();
+    void pagesThatDoNotExist();
+    void pageLayoutOfTheReport();
+    void spoolerThatDoesNotAnswer();
 
 private:
     QTemporaryDir m_dir;
@@ -243,6 +250,85 @@ void tst_Devices::printerToPdfFile()
     const QString text = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
     QVERIFY(text.contains(QStringLiteral("Página 2 de %1").arg(doc->pageCount())));
     QVERIFY(!text.contains(QStringLiteral("Página 1 de")));
+}
+
+void tst_Devices::copiesInAFile()
+{
+    std::unique_ptr<Report> report;
+    MemoryPipeline chambers, items;
+    auto doc = listingDocument(report, chambers, items);
+    const int n = doc->pageCount();
+    const QString file = m_dir.filePath(QStringLiteral("copias.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    printer.setFromTo(1, 2);
+    printer.setCopyCount(2);
+    // Collated: 1 2 1 2; uncollated: 1 1 2 2.
+    printer.setCollateCopies(true);
+    QCOMPARE(printDocument(*doc, printer), 0);
+    QString text = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    QStringList pages = text.split(QLatin1Char('\f'));
+    QVERIFY(pages.size() >= 4);
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2(pages[i].contains(QStringLiteral("Página %1 de %2").arg(i % 2 + 1).arg(n)), qPrintable(pages[i]));
+    printer.setCollateCopies(false);
+    printDocument(*doc, printer);
+    text = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    pages = text.split(QLatin1Char('\f'));
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2(pages[i].contains(QStringLiteral("Página %1 de %2").arg(i / 2 + 1).arg(n)), qPrintable(pages[i]));
+}
+
+void tst_Devices::pagesThatDoNotExist()
+{
+    std::unique_ptr<Report> report;
+    MemoryPipeline chambers, items;
+    auto doc = listingDocument(report, chambers, items);
+    const QString file = m_dir.filePath(QStringLiteral("nada.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    printer.setFromTo(doc->pageCount() + 1, doc->pageCount() + 2);
+    QVERIFY_THROWS_EXCEPTION(PrintError, printDocument(*doc, printer));
+    QVERIFY(!QFileInfo::exists(file));
+}
+
+void tst_Devices::pageLayoutOfTheReport()
+{
+    PageSetup page;
+    page.width = 297;
+    page.height = 210;
+    page.marginLeft = 6.35;
+    page.marginTop = 7;
+    page.marginRight = 8;
+    page.marginBottom = 9;
+    const QPageLayout layout = pageLayoutOf(page);
+    QCOMPARE(layout.pageSize().id(), QPageSize::A4);
+    QCOMPARE(layout.orientation(), QPageLayout::Landscape);
+    QCOMPARE(layout.units(), QPageLayout::Millimeter);
+    QCOMPARE(layout.margins(), QMarginsF(6.35, 7, 8, 9));
+}
+
+void tst_Devices::spoolerThatDoesNotAnswer()
+{
+    // Nothing answers at this socket; libcups keeps the server it first read, so it is told to
+    // read CUPS_SERVER again.
+    const QString socket = m_dir.filePath(QStringLiteral("nenhum.sock"));
+    qputenv("CUPS_SERVER", QFile::encodeName(socket));
+    cupsSetServer(nullptr);
+    try {
+        printerQueue(QStringLiteral("kolva-pdf"));
+        QFAIL("no spooler answers");
+    } catch (const PrintError &error) {
+        QVERIFY2(error.message().startsWith(
+                     QStringLiteral("O serviço de impressão (CUPS) não responde em %1: nada foi impresso (").arg(socket)),
+                 qPrintable(error.message()));
+    }
+    std::unique_ptr<Report> report;
+    MemoryPipeline chambers, items;
+    auto doc = listingDocument(report, chambers, items);
+    QVERIFY_THROWS_EXCEPTION(PrintError, printToQueue(*doc, QStringLiteral("kolva-pdf"), JobOptions()));
 }
 
 QTEST_MAIN(tst_Devices)

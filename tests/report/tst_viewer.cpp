@@ -2,6 +2,7 @@
 // once, paging, zoom, scroll bars, search, thumbnails, cancelling and printing.
 #include "reporttest.h"
 
+#include "report/devices.h"
 #include "report/viewer.h"
 
 #include <QApplication>
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void cancelKeepsPagesMade();
     void productionErrorEmptiesViewer();
     void printsToDefaultFile();
+    void printFailureIsRaised();
     void printDialogComesFirst();
 
 private:
@@ -288,12 +290,29 @@ void tst_Viewer::productionErrorEmptiesViewer()
 
 void tst_Viewer::printsToDefaultFile()
 {
+    // No printer installed (no spooler answers this test) and no dialog: the default file.
     QVERIFY(m_viewer->produce());
     const QString file = m_dir.filePath(QStringLiteral("Report.pdf"));
     m_report->setShowPrintDialog(false);
     m_report->setDefaultPrintFile(file);
     QVERIFY(m_viewer->print());
     QCOMPARE(pdfPages(file), 20);
+}
+
+void tst_Viewer::printFailureIsRaised()
+{
+    QVERIFY(m_viewer->produce());
+    m_report->setShowPrintDialog(false);
+    const QString file = m_dir.filePath(QStringLiteral("sem-pasta/Report.pdf"));
+    m_report->setDefaultPrintFile(file);
+    try {
+        m_viewer->print();
+        QFAIL("a print that could not be written must raise");
+    } catch (const PrintError &error) {
+        // Portuguese, with the system's reason.
+        QCOMPARE(error.message(),
+                 QStringLiteral("Não foi possível gravar o arquivo \"%1\" (No such file or directory).").arg(file));
+    }
 }
 
 void tst_Viewer::printDialogComesFirst()

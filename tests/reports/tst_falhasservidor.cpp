@@ -30,6 +30,7 @@
 #include <statements.h>
 
 #include <falhas.h>
+#include <impressao.h>
 #include <janelas.h>
 #include <sessao.h>
 #include <servidorpg.h>
@@ -261,7 +262,8 @@ Visto clica(QToolButton *botao)
                 visto.mensagens << caixa->text();
                 caixa->accept();
             } else if (auto *dialogo = qobject_cast<QPrintDialog *>(janela)) {
-                dialogo->accept(); // the report's own file, as a PDF
+                test::escolheArquivo(dialogo); // the report's own file, as a PDF
+                dialogo->accept();
             } else if (auto *previa = qobject_cast<forms::TCF_Preview7 *>(janela)) {
                 const bool terminou = previa->executed() || !visto.mensagens.isEmpty() || tempo.elapsed() > 30000;
                 if (!previa->ppViewer1->isProducing() && terminou) {

@@ -18,6 +18,7 @@
 #include <routines.h>
 
 #include <kolva/kolva.h>
+#include <impressao.h>
 #include <janelas.h>
 #include <testdb.h>
 
@@ -32,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -677,16 +679,26 @@ void tst_R08Relatorio::imprime()
     const QString arquivo = pasta.filePath(u"Report.pdf"_s);
     janela.corrida().ppRel().setDefaultPrintFile(arquivo);
 
-    // Straight to the printer, through the print dialog; the file output is the default.
-    QString oferecido;
+    // Straight to the printer, through the print dialog: it opens on the system's default
+    // printer (on the file output only when there is no printer at all), and offers the report's
+    // file for output to a file, which the user picks here.
+    QString oferecido, naImpressora;
+    QPrinter::OutputFormat formato = QPrinter::NativeFormat;
     test::Modal vigia(std::function<bool(QPrintDialog *)>([&](QPrintDialog *dialogo) {
-        oferecido = dialogo->printer()->outputFileName();
+        oferecido = test::arquivoOferecido(dialogo);
+        naImpressora = dialogo->printer()->outputFileName();
+        formato = dialogo->printer()->outputFormat();
+        test::escolheArquivo(dialogo);
         dialogo->accept();
         return true;
     }));
     QTest::mouseClick(janela.B_Imprime, Qt::LeftButton);
     QVERIFY(vigia.executou());
     QCOMPARE(oferecido, arquivo);
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) {
+        QCOMPARE(formato, QPrinter::NativeFormat);
+        QCOMPARE(naImpressora, QString());
+    }
     QFile pdf(arquivo);
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QVERIFY(pdf.read(5) == "%PDF-");

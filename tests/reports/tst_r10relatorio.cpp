@@ -21,6 +21,7 @@
 
 #include <embedded.h>
 #include <generator.h>
+#include <impressao.h>
 #include <janelas.h>
 #include <plantateste.h>
 #include <sessao.h>
@@ -806,19 +807,21 @@ void tst_R10Relatorio::imprimeComDialogo()
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
     aplica(janela, ensaio());
     janela.corrida().ppRelatorio().setDefaultPrintFile(arquivo);
-    // The print dialog comes first; the file output it offers is a PDF.
-    QPrinter::OutputFormat formato = QPrinter::NativeFormat;
+    // The print dialog comes first; the user picks its file output, which offers the report's
+    // file and writes a PDF.
+    QString oferecido;
     kolva::test::Modal dialogo([&](QWidget *janelaModal) {
         auto *d = qobject_cast<QPrintDialog *>(janelaModal);
         if (!d)
             return false;
-        formato = d->printer()->outputFormat();
+        oferecido = kolva::test::arquivoOferecido(d);
+        kolva::test::escolheArquivo(d);
         d->accept();
         return true;
     }, 20000);
     janela.B_Imprime->click();
     QVERIFY(dialogo.executou());
-    QCOMPARE(formato, QPrinter::PdfFormat);
+    QCOMPARE(oferecido, arquivo);
     QCOMPARE(paginasPdf(arquivo), 3);
     QVERIFY(!janela.botaoClicado());
     janela.close();

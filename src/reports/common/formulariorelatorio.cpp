@@ -8,9 +8,6 @@
 #include <report/devices.h>
 #include <report/report.h>
 
-#include <QPointer>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -31,8 +28,10 @@ TF_Relatorio::TF_Relatorio(const QString &nome, const QString &titulo,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FiltroRelatorio);
 
-    // Printing to a file writes a PDF, offered as Report.pdf in the user's documents.
+    // Printing to a file writes a PDF, offered as Report.pdf in the user's documents; the
+    // spooler's job and the PDF carry the window's caption.
     m_corrida->relatorio().setDefaultPrintFile(forms::defaultPdfFile());
+    m_corrida->relatorio().setDocumentName(titulo);
 
     // Both commands run the same handler; it tells them apart by the sender.
     setEventoVisualizaFilho([this](QObject *sender) { B_VisualizaClick(sender); });
@@ -80,28 +79,16 @@ void TF_Relatorio::B_VisualizaClick(QObject *sender)
         Preview(sender, &m_corrida->relatorio());
 }
 
-// The engine's print dialog first (when the report asks for it), output to the report's default
-// print file as PDF when one is named; a cancelled dialog prints nothing.
+// The engine's one print routine: the print dialog first (when the report asks for it) on the
+// system's default printer, output to a file being a choice there; a cancelled dialog prints
+// nothing. A failed print ends the command as a printing error, shown in the error box.
 void TF_Relatorio::imprime()
 {
-    report::Report &relatorio = m_corrida->relatorio();
-    QPrinter impressora(QPrinter::HighResolution);
-    report::setupPrinter(impressora, *relatorio.createDocument());
-    if (!relatorio.defaultPrintFile().isEmpty()) {
-        impressora.setOutputFormat(QPrinter::PdfFormat);
-        impressora.setOutputFileName(relatorio.defaultPrintFile());
+    try {
+        report::printReport(m_corrida->relatorio(), this);
+    } catch (const report::PrintError &erro) {
+        session::raise(erro.message(), Erro::Tipo::Impressao);
     }
-    if (relatorio.showPrintDialog()) {
-        QPointer<QPrintDialog> dialogo = new QPrintDialog(&impressora, this);
-        dialogo->setObjectName(u"DialogoImpressao"_s);
-        const int resposta = dialogo->exec();
-        delete dialogo.data();
-        if (resposta != QDialog::Accepted)
-            return;
-    }
-    QString erro;
-    if (!report::printReport(relatorio, impressora, &erro))
-        session::raise(erro, Erro::Tipo::Impressao);
 }
 
 } // namespace kolva::reports
