@@ -10,6 +10,7 @@
 #include <mapeamentocamara.h>
 #include <registroph.h>
 #include <forms/preview7.h>
+#include <forms/traducao.h>
 #include <lookup/filtrorelatorio.h>
 #include <report/devices.h>
 #include <report/report.h>
@@ -25,8 +26,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -37,7 +36,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QTranslator>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -191,14 +189,9 @@ void tst_Impressao::initTestCase()
     const QString casa = m_pasta.filePath(u"casa"_s);
     QVERIFY(QDir().mkpath(casa));
     qputenv("HOME", QFile::encodeName(casa));
-    // Qt's own texts in Portuguese, as the users see the dialog (the library installs the same
-    // translations at start-up: forms::instalaTraducaoQt); the captured dialog shows them.
-    if (QCoreApplication::translate("QLineEdit", "&Undo") == "&Undo"_L1) {
-        auto *traducao = new QTranslator(this);
-        if (traducao->load(QLocale(QLocale::Portuguese, QLocale::Brazil), u"qtbase"_s, u"_"_s,
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            QCoreApplication::installTranslator(traducao);
-    }
+    // Qt's own texts in Portuguese, as the library installs them at start-up; the captured
+    // dialog shows them.
+    forms::instalaTraducaoQt();
 }
 
 QString tst_Impressao::imprimeNaJanela(reports::TF_Relatorio &janela, report::Report &relatorio, Dialogo *visto,
