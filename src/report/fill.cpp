@@ -325,6 +325,7 @@ void Fill::emitBand(const std::shared_ptr<RunState> &run, Band *band, Role role,
     for (int s : p.subreports)
         if (p.elements[size_t(s)].e == subs.front())
             head.advance = placed[size_t(s)].top;
+    head.flag = subs.front()->keepTogether;
     sink(head);
 
     auto byName = [&](const QString &name) -> const Element * {
@@ -352,6 +353,7 @@ void Fill::emitBand(const std::shared_ptr<RunState> &run, Band *band, Role role,
             Unit gap;
             gap.type = Unit::Gap;
             gap.advance = gapAfter(sub, previous);
+            gap.flag = sub->keepTogether;
             sink(gap);
         }
         if (sub->keepTogether) {
