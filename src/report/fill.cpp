@@ -353,7 +353,6 @@ void Fill::emitBand(const std::shared_ptr<RunState> &run, Band *band, Role role,
             Unit gap;
             gap.type = Unit::Gap;
             gap.advance = gapAfter(sub, previous);
-            gap.flag = sub->keepTogether;
             sink(gap);
         }
         if (sub->keepTogether) {

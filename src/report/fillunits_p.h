@@ -71,8 +71,8 @@ struct Unit {
     Role role = Role::Other;
     bool flag = false; // KeepBegin: may use the next columns (subreport kept on one page);
                        // GroupBegin: group starts on a new page;
-                       // Head, Gap: a kept-together subreport follows, and this strip above
-                       // it goes where it goes
+                       // Head: the band's first subreport is kept together, and the strip
+                       // above it goes where that goes
     int group = -1;
     double advance = 0; // Head, Tail, Gap
     double fit = 0;     // Head: height that must fit before the band starts

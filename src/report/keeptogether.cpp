@@ -12,12 +12,13 @@ KeepPlanner::KeepPlanner(const ReportDef &def, Placer &placer)
 
 namespace {
 
-// The strip a band leaves above a kept-together subreport (the band's head, or the gap after
-// the subreport before): it belongs to what is kept together, so that it moves with it and
-// counts when the planner asks whether the whole fits.
+// The strip a band leaves above its first subreport, when that one is kept together: it
+// belongs to what is kept together, so that it moves with it to the next page and counts when
+// the planner asks whether the whole fits. (The gap between two subreports stays behind: a
+// subreport moved to a fresh page starts at its top.)
 bool leads(const Unit &unit)
 {
-    return (unit.type == Unit::Head || unit.type == Unit::Gap) && unit.flag;
+    return unit.type == Unit::Head && unit.flag;
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <generator.h>
 #include <plantateste.h>
 #include <sessao.h>
+#include <conferepaginas.h>
 #include <testdb.h>
 
 #include <QDir>
@@ -238,6 +239,7 @@ void tst_Paginas::r08()
     reports::r08::CorridaR08 corrida;
     const auto doc = observaPaginas([&] { return corrida.produz(parametros); });
     QVERIFY(doc);
+    test::conferePaginas(*doc, corrida.ppRel().definition());
     confere(caso + u'-' + engine, textoDasPaginas(*doc));
 }
 
@@ -274,6 +276,7 @@ void tst_Paginas::r10()
     reports::r10::CorridaR10 corrida;
     const auto doc = observaPaginas([&] { return corrida.produz(parametros); });
     QVERIFY(doc);
+    test::conferePaginas(*doc, corrida.ppRelatorio().definition());
     confere(caso + u'-' + engine, textoDasPaginas(*doc));
 }
 
