@@ -249,7 +249,7 @@ void BandRenderer::renderBlock(RunState &run, Band &band, bool footer, Block &ou
     }
 }
 
-quint16 BandRenderer::styleOf(const Element &e)
+quint16 BandRenderer::styleOf(const Element &e, double fittedSize)
 {
     Style s;
     if (isTextual(e.kind)) {
@@ -257,6 +257,17 @@ quint16 BandRenderer::styleOf(const Element &e)
         s.textColor = e.textColor.rgba();
         s.align = e.align;
         s.valign = e.valign;
+        s.fit = e.fit;
+        if (fittedSize > 0) {
+            s.font.size = fittedSize;
+            auto &fitted = m_fittedStyles[&e];
+            for (const auto &[style, index] : fitted)
+                if (style == s)
+                    return index;
+            const quint16 index = m_doc.addStyle(s);
+            fitted.emplace_back(s, index);
+            return index;
+        }
     } else if (e.kind == ElementKind::Rect || e.kind == ElementKind::Line) {
         s.hasPen = e.outlineColor.isValid() && e.penWidth > 0;
         if (s.hasPen) {
@@ -285,11 +296,32 @@ quint16 BandRenderer::sourceOf(const Element &e)
     return index;
 }
 
+// The largest size, in quarter points down to the element's floor, at which the text fits
+// the width of its box; 0 when it fits at the element's own size. Below the floor it is cut.
+double BandRenderer::fittedSize(const Element &e, QStringView text)
+{
+    const double width = textWidthMm(e.font, text);
+    if (width <= e.width + FillEpsilon)
+        return 0;
+    constexpr double Step = 0.25;
+    // Unhinted widths grow in proportion to the size: start from there, on the step grid.
+    double size = std::floor(e.font.size * e.width / width / Step) * Step;
+    size = std::min(size, e.font.size - Step);
+    FontSpec font = e.font;
+    for (; size > e.minFontSize; size -= Step) {
+        font.size = size;
+        if (textWidthMm(font, text) <= e.width + FillEpsilon)
+            return size;
+    }
+    return e.minFontSize;
+}
+
 void BandRenderer::emitText(const Element &e, double top, double height, const QString &text, Block &out,
                     PageText pageText)
 {
     if (text.isEmpty() && pageText == PageText::None)
         return;
+    const double fitted = e.fit == TextFit::Shrink && pageText == PageText::None ? fittedSize(e, text) : 0;
     PageItem item;
     item.kind = ItemKind::Text;
     item.x = float(e.left);
@@ -298,7 +330,7 @@ void BandRenderer::emitText(const Element &e, double top, double height, const Q
     item.h = float(height);
     item.data = quint32(out.text.size());
     item.length = quint16(std::min<qsizetype>(text.size(), 65535));
-    item.style = styleOf(e);
+    item.style = styleOf(e, fitted);
     item.source = sourceOf(e);
     item.flags = quint8(pageText);
     out.text.append(QStringView(text).left(item.length));

@@ -53,13 +53,15 @@ private:
                   PageText pageText = PageText::None);
     QVariant fieldValue(const Element &e, RunState &run, bool footer);
     QString elementText(const Element &e, RunState &run, bool footer);
-    quint16 styleOf(const Element &e);
+    quint16 styleOf(const Element &e, double fittedSize = 0);
+    static double fittedSize(const Element &e, QStringView text);
     quint16 sourceOf(const Element &e);
 
     Report &m_report;
     Document &m_doc;
     std::unordered_map<const Band *, BandPlan> m_plans;
     std::unordered_map<const Element *, std::pair<Style, quint16>> m_styles;
+    std::unordered_map<const Element *, std::vector<std::pair<Style, quint16>>> m_fittedStyles;
     std::unordered_map<const Element *, quint16> m_sources;
 };
 

@@ -31,9 +31,10 @@ namespace kolva::report {
 
 namespace {
 
+// Without Qt::TextDontClip: the box cuts what does not fit.
 int alignmentFlags(const Style &s)
 {
-    int flags = Qt::TextDontClip | Qt::TextSingleLine;
+    int flags = Qt::TextSingleLine;
     switch (s.align) {
     case HAlign::Left: flags |= Qt::AlignLeft; break;
     case HAlign::Center: flags |= Qt::AlignHCenter; break;
@@ -149,6 +150,12 @@ bool PagePainter::queueText(const PageItem &item, QStringView text)
     else if (st.valign == VAlign::Middle)
         y = top + (h - f.ascent - f.descent) / 2 + f.ascent;
 
+    // A text longer (or a line taller) than its box is cut at the box: drawn alone, clipped.
+    const double slack = 0.02 * m_scale;
+    const bool cut = width > w + slack || f.ascent + f.descent > h + slack;
+    if (cut)
+        flush();
+
     Batch *batch = nullptr;
     for (Batch &b : m_batches)
         if (b.style == item.style) {
@@ -163,6 +170,12 @@ bool PagePainter::queueText(const PageItem &item, QStringView text)
         batch->glyphs.append(m_glyphs[i]);
         batch->positions.append(QPointF(x, y));
         x += m_advances[i].x();
+    }
+    if (cut) {
+        m_painter.save();
+        m_painter.setClipRect(QRectF(left, top, w, h), Qt::IntersectClip);
+        flush();
+        m_painter.restore();
     }
     return true;
 }

@@ -362,6 +362,7 @@ void Fill::emitBand(const std::shared_ptr<RunState> &run, Band *band, Role role,
     for (int s : p.subreports)
         if (p.elements[size_t(s)].e == subs.front())
             head.advance = placed[size_t(s)].top;
+    head.flag = subs.front()->keepTogether;
     sink(head);
 
     auto byName = [&](const QString &name) -> const Element * {

@@ -70,7 +70,9 @@ struct Unit {
     Type type = BandBlock;
     Role role = Role::Other;
     bool flag = false; // KeepBegin: may use the next columns (subreport kept on one page);
-                       // GroupBegin: group starts on a new page
+                       // GroupBegin: group starts on a new page;
+                       // Head: the band's first subreport is kept together, and the strip
+                       // above it goes where that goes
     int group = -1;
     double advance = 0; // Head, Tail, Gap
     double fit = 0;     // Head: height that must fit before the band starts

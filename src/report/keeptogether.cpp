@@ -10,11 +10,42 @@ KeepPlanner::KeepPlanner(const ReportDef &def, Placer &placer)
 {
 }
 
+namespace {
+
+// The strip a band leaves above its first subreport, when that one is kept together: it
+// belongs to what is kept together, so that it moves with it to the next page and counts when
+// the planner asks whether the whole fits. (The gap between two subreports stays behind: a
+// subreport moved to a fresh page starts at its top.)
+bool leads(const Unit &unit)
+{
+    return unit.type == Unit::Head && unit.flag;
+}
+
+} // namespace
+
 void KeepPlanner::take(Unit &unit, bool reused)
 {
-    if (unit.type == Unit::KeepBegin)
+    if (m_leadWaits && unit.type != Unit::KeepBegin) {
+        // Only kept-together units follow a strip that leads them; anything else: as it comes.
+        m_leadWaits = false;
+        std::vector<Unit> waiting = std::move(m_buffer);
+        m_buffer.clear();
+        playback(waiting, 0, waiting.size());
+    }
+    if (unit.type == Unit::KeepBegin) {
         ++m_depth;
+        m_leadWaits = false;
+    }
     if (m_depth == 0) {
+        if (leads(unit)) {
+            // Waits for the kept-together units that follow it.
+            m_leadWaits = true;
+            if (reused)
+                m_buffer.push_back(unit);
+            else
+                m_buffer.push_back(std::move(unit));
+            return;
+        }
         m_placer.place(unit);
         return;
     }
@@ -33,6 +64,9 @@ void KeepPlanner::take(Unit &unit, bool reused)
 void KeepPlanner::playback(std::vector<Unit> &units, size_t begin, size_t end)
 {
     for (size_t i = begin; i < end; ++i) {
+        const size_t first = i; // the kept units, with the strip that leads them
+        if (leads(units[i]) && i + 1 < end && units[i + 1].type == Unit::KeepBegin)
+            ++i;
         Unit &u = units[i];
         if (u.type != Unit::KeepBegin) {
             m_placer.place(u);
@@ -46,7 +80,9 @@ void KeepPlanner::playback(std::vector<Unit> &units, size_t begin, size_t end)
             else if (units[j].type == Unit::KeepEnd && --depth == 0)
                 break;
         }
-        decide(units, i + 1, j, u.flag);
+        decide(units, first, j, u.flag);
+        if (first != i)
+            m_placer.place(units[first]);
         playback(units, i + 1, j);
         i = j;
     }

@@ -26,6 +26,7 @@ private:
     const ReportDef &m_def;
     Placer &m_placer;
     int m_depth = 0;
+    bool m_leadWaits = false; // a strip waits for the kept-together units it leads
     std::vector<Unit> m_buffer;
 };
 

@@ -48,6 +48,11 @@ enum class ImageMode { Stretch, KeepAspect };
 enum class LineOrientation { Horizontal, Vertical };
 enum class CalcFunction { Sum, Count };
 enum class SystemKind { PrintDate, PrintDateTime, PageNumber, PageCount, PageNofM };
+// How a text meets its box. Nothing is ever drawn outside the box: what does not fit is cut
+// at it. Box: the text is meant to fit (a cut is a fault of the layout); Clip: free text that
+// may be longer than its box; Shrink: codes and numbers that must stay whole - the font gets
+// smaller in small steps down to a floor until the text fits.
+enum class TextFit : quint8 { Box, Clip, Shrink };
 
 struct Element {
     ElementKind kind = ElementKind::Label;
@@ -67,6 +72,8 @@ struct Element {
     QColor textColor = Qt::black;
     HAlign align = HAlign::Left;
     VAlign valign = VAlign::Top;
+    TextFit fit = TextFit::Box;
+    double minFontSize = 5.0; // points: the floor of Shrink
 
     // Shapes and lines
     QColor fillColor;    // invalid: no fill

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 
 namespace kolva::report {
 
@@ -413,23 +415,24 @@ private:
         switch (e->kind) {
         case ElementKind::Label:
             checkAttributes({"name", "left", "top", "width", "height", "visible", "below", "stretch",
-                             "caption", "align", "valign", "fontFamily", "fontSize", "bold", "italic",
-                             "underline", "color"});
+                             "caption", "align", "valign", "fit", "minFontSize", "fontFamily", "fontSize", "bold",
+                             "italic", "underline", "color"});
             break;
         case ElementKind::Text:
         case ElementKind::Memo:
             checkAttributes({"name", "left", "top", "width", "height", "visible", "below", "stretch",
                              "caption", "field", "pipeline", "format", "blankWhenZero", "align",
-                             "valign", "fontFamily", "fontSize", "bold", "italic", "underline", "color"});
+                             "valign", "fit", "minFontSize", "fontFamily", "fontSize", "bold", "italic",
+                             "underline", "color"});
             break;
         case ElementKind::Calc:
             checkAttributes({"name", "left", "top", "width", "height", "visible", "below", "stretch",
                              "function", "field", "reset", "format", "blankWhenZero", "align", "valign",
-                             "fontFamily", "fontSize", "bold", "italic", "underline", "color"});
+                             "fit", "minFontSize", "fontFamily", "fontSize", "bold", "italic", "underline", "color"});
             break;
         case ElementKind::System:
             checkAttributes({"name", "left", "top", "width", "height", "visible", "below", "stretch",
-                             "kind", "format", "align", "valign", "fontFamily", "fontSize", "bold",
+                             "kind", "format", "align", "valign", "fit", "minFontSize", "fontFamily", "fontSize", "bold",
                              "italic", "underline", "color"});
             break;
         case ElementKind::Rect:
@@ -475,6 +478,13 @@ private:
                                        {{"top", VAlign::Top}, {"middle", VAlign::Middle}, {"bottom", VAlign::Bottom}});
             e->format = str("format");
             e->blankWhenZero = boolean("blankWhenZero", false);
+            e->fit = choice<TextFit>("fit", TextFit::Box, {{"clip", TextFit::Clip}, {"shrink", TextFit::Shrink}});
+            if (e->kind == ElementKind::Memo && e->fit == TextFit::Shrink)
+                fail(QStringLiteral("fit"), QStringLiteral("um memo quebra as linhas, não reduz a fonte"));
+            e->minFontSize = number("minFontSize", std::min(5.0, e->font.size));
+            if (e->minFontSize <= 0 || e->minFontSize > e->font.size)
+                fail(QStringLiteral("minFontSize"),
+                     QStringLiteral("deve ficar entre 0 e o tamanho da fonte (%1)").arg(e->font.size));
             if (e->height <= 0)
                 e->height = e->font.size * 25.4 / 72.0 * 1.2;
         }

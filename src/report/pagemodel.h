@@ -37,6 +37,7 @@ struct Style {
     QRgb textColor = 0xff000000;
     HAlign align = HAlign::Left;
     VAlign valign = VAlign::Top;
+    TextFit fit = TextFit::Box; // font.size is the size the text was fitted to
     QRgb penColor = 0xff000000;
     float penWidth = 0; // points; 0 with hasPen false: no outline
     bool hasPen = false;

@@ -92,6 +92,8 @@ private Q_SLOTS:
     void pdfHoldsThePageModel_data();
     void pdfHoldsThePageModel();
     void screenAgreesWithPdf();
+    void textIsCutAtItsBox_data();
+    void textIsCutAtItsBox();
     void printerToPdfFile();
     void copiesInAFile();
     void pagesThatDoNotExist();
@@ -230,6 +232,66 @@ void tst_Devices::screenAgreesWithPdf()
     }
     QVERIFY(inked > 50); // something is drawn
     QVERIFY2(worst < 48, qPrintable(QStringLiteral("cells differ by up to %1 of 255").arg(worst)));
+}
+
+void tst_Devices::textIsCutAtItsBox_data()
+{
+    QTest::addColumn<bool>("pdf");
+    QTest::addColumn<QString>("fit");
+    QTest::newRow("screen, free text") << false << QStringLiteral("clip");
+    QTest::newRow("screen, text meant to fit") << false << QString();
+    QTest::newRow("pdf, free text") << true << QStringLiteral("clip");
+    QTest::newRow("pdf, text meant to fit") << true << QString();
+}
+
+void tst_Devices::textIsCutAtItsBox()
+{
+    QFETCH(bool, pdf);
+    QFETCH(QString, fit);
+    // A centred text three times as wide as its box, 20 to 40 mm across a 60 mm page.
+    const QString xml = QStringLiteral(
+        "<report name=\"r\" pipeline=\"p\" fontSize=\"10\"><page paper=\"custom\" width=\"60\" height=\"20\" margins=\"0\"/>"
+        "<band kind=\"detail\" height=\"10\"><text name=\"t\" left=\"20\" top=\"5\" width=\"20\" height=\"5\" "
+        "field=\"A\" align=\"center\" %1/></band></report>")
+        .arg(fit.isEmpty() ? QString() : QStringLiteral("fit=\"%1\"").arg(fit));
+    Report report(parseLayout(xml.toUtf8(), QStringLiteral("corte.xml")));
+    MemoryPipeline rows({QStringLiteral("A")}, {{QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWW")}});
+    report.setPipeline(QStringLiteral("p"), &rows);
+    auto doc = report.produce();
+    QVERIFY(textWidthMm(doc->style(doc->page(0).items.at(0).style).font, QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWW")) > 50);
+
+    constexpr int dpi = 300;
+    QImage page;
+    if (pdf) {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+            QSKIP("pdftoppm is not installed");
+        const QString file = m_dir.filePath(QStringLiteral("corte.pdf"));
+        QVERIFY(writePdf(*doc, file));
+        const QString prefix = m_dir.filePath(QStringLiteral("corte"));
+        run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
+                                         QStringLiteral("-singlefile"), file, prefix});
+        page = QImage(prefix + QStringLiteral(".png"));
+    } else {
+        page = renderPage(*doc, 0, dpi);
+    }
+    QVERIFY(!page.isNull());
+    page = page.convertToFormat(QImage::Format_Grayscale8);
+    const double pxPerMm = dpi / 25.4;
+    int inside = 0, outside = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        const uchar *line = page.constScanLine(y);
+        for (int x = 0; x < page.width(); ++x) {
+            if (line[x] > 160)
+                continue;
+            const double mmX = x / pxPerMm, mmY = y / pxPerMm;
+            if (mmX >= 19.9 && mmX <= 40.1 && mmY >= 4.9 && mmY <= 10.1)
+                ++inside;
+            else
+                ++outside;
+        }
+    }
+    QVERIFY(inside > 1000);
+    QCOMPARE(outside, 0);
 }
 
 void tst_Devices::printerToPdfFile()

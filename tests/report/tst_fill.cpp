@@ -47,6 +47,10 @@ private Q_SLOTS:
     void keepTogether();
     void subreportKeptOnOnePage_data();
     void subreportKeptOnOnePage();
+    void keptSubreportTakesItsBandsStrip_data();
+    void keptSubreportTakesItsBandsStrip();
+    void textFitsItsBox_data();
+    void textFitsItsBox();
     void keptGroupOpeningAListingSplitsUnderItsHeader();
     void growingMemoPushesBandAndSibling_data();
     void growingMemoPushesBandAndSibling();
@@ -322,6 +326,114 @@ void tst_Fill::subreportKeptOnOnePage()
     QVERIFY2(near(first.item->y, top), qPrintable(QString::number(first.item->y)));
     // Whatever moved, the chamber's header heads the page the listing continues on.
     QCOMPARE(textsOf(*doc, QStringLiteral("txtCamara"), found.back().page).last(), QStringLiteral("C2"));
+}
+
+void tst_Fill::keptSubreportTakesItsBandsStrip_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("newPage");
+    QTest::addColumn<int>("items");
+    QTest::addColumn<int>("page");   // of the first item
+    QTest::addColumn<double>("top"); // of the first item: the summary's 5 mm strip above it
+    QTest::addColumn<int>("pages");
+    // Body from 10 to 90 mm; rows and items 10 mm each.
+    QTest::newRow("own page, fits with its strip") << 2 << true << 7 << 1 << 15.0 << 2;
+    QTest::newRow("own page, misses by its strip: splits there") << 2 << true << 8 << 1 << 15.0 << 3;
+    QTest::newRow("after the rows, fits there") << 2 << false << 5 << 0 << 35.0 << 1;
+    QTest::newRow("after the rows, moves with its strip") << 5 << false << 5 << 1 << 15.0 << 2;
+}
+
+void tst_Fill::keptSubreportTakesItsBandsStrip()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, newPage);
+    QFETCH(int, items);
+    QFETCH(int, page);
+    QFETCH(double, top);
+    QFETCH(int, pages);
+    const QString xml = QStringLiteral(
+        "<report name=\"r\" pipeline=\"linhas\">"
+        "<page paper=\"custom\" width=\"100\" height=\"100\" margins=\"0\"/>"
+        "<band kind=\"pageHeader\" height=\"10\"><label name=\"cab\" width=\"50\" height=\"4\" caption=\"Cabeçalho\"/></band>"
+        "<band kind=\"detail\" height=\"10\"><text name=\"n\" width=\"20\" height=\"4\" field=\"N\"/></band>"
+        "<band kind=\"summary\" height=\"10\" grows=\"true\" newPage=\"%1\">"
+        " <subreport name=\"s\" top=\"5\" width=\"100\" height=\"5\" pipeline=\"itens\" keepTogether=\"true\">"
+        "  <band kind=\"detail\" height=\"10\"><text name=\"item\" width=\"20\" height=\"4\" field=\"ITEM\"/></band>"
+        " </subreport>"
+        "</band>"
+        "<band kind=\"pageFooter\" height=\"10\"><label name=\"rod\" width=\"50\" height=\"4\" caption=\"Rodapé\"/></band>"
+        "</report>").arg(newPage ? QStringLiteral("true") : QStringLiteral("false"));
+    Report report(parseLayout(xml.toUtf8(), QStringLiteral("faixa.xml")));
+    std::vector<QVariantList> mainRows, itemRows;
+    for (int i = 1; i <= rows; ++i)
+        mainRows.push_back({i});
+    for (int i = 1; i <= items; ++i)
+        itemRows.push_back({QStringLiteral("i%1").arg(i)});
+    MemoryPipeline lines({QStringLiteral("N")}, std::move(mainRows));
+    MemoryPipeline itemPipe({QStringLiteral("ITEM")}, std::move(itemRows));
+    report.setPipeline(QStringLiteral("linhas"), &lines);
+    report.setPipeline(QStringLiteral("itens"), &itemPipe);
+    auto doc = report.produce();
+
+    const auto found = itemsOf(*doc, QStringLiteral("item"));
+    QCOMPARE(int(found.size()), items);
+    QCOMPARE(found[0].page, page);
+    QVERIFY2(near(found[0].item->y, top), qPrintable(QString::number(found[0].item->y)));
+    QCOMPARE(doc->pageCount(), pages);
+    // No page holds only its header and footer.
+    for (int p = 0; p < doc->pageCount(); ++p) {
+        QSet<QString> sources;
+        for (const PageItem &item : doc->page(p).items)
+            sources.insert(doc->sourceName(item.source));
+        sources -= QSet<QString>{QStringLiteral("cab"), QStringLiteral("rod")};
+        QVERIFY2(!sources.isEmpty(), qPrintable(QStringLiteral("página %1").arg(p + 1)));
+    }
+}
+
+void tst_Fill::textFitsItsBox_data()
+{
+    QTest::addColumn<QString>("fit");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("size"); // of the style drawn
+    // A 19.84 mm box at 7 pt, floor 6 pt; a 15-digit number is about 20.7 mm wide at 7 pt.
+    QTest::newRow("shrink, fits: as designed") << QStringLiteral("shrink") << QStringLiteral("1052000") << 7.0;
+    QTest::newRow("shrink, a little wide: quarter points down")
+        << QStringLiteral("shrink") << QStringLiteral("105200000000001") << 6.5;
+    QTest::newRow("shrink, too wide even at the floor: the floor")
+        << QStringLiteral("shrink") << QStringLiteral("1052000000000000000") << 6.0;
+    QTest::newRow("clip keeps its size") << QStringLiteral("clip") << QStringLiteral("105200000000001") << 7.0;
+    QTest::newRow("box keeps its size") << QString() << QStringLiteral("105200000000001") << 7.0;
+}
+
+void tst_Fill::textFitsItsBox()
+{
+    QFETCH(QString, fit);
+    QFETCH(QString, text);
+    QFETCH(double, size);
+    const QString xml = QStringLiteral(
+        "<report name=\"r\" pipeline=\"p\" fontSize=\"7\"><page paper=\"custom\" width=\"100\" height=\"50\"/>"
+        "<band kind=\"detail\" height=\"4\"><text name=\"t\" width=\"19.84\" height=\"3.17\" field=\"A\" "
+        "align=\"center\" minFontSize=\"6\" %1/></band></report>")
+        .arg(fit.isEmpty() ? QString() : QStringLiteral("fit=\"%1\"").arg(fit));
+    Report report(parseLayout(xml.toUtf8(), QStringLiteral("caixa.xml")));
+    MemoryPipeline rows({QStringLiteral("A")}, {{text}});
+    report.setPipeline(QStringLiteral("p"), &rows);
+    auto doc = report.produce();
+    const auto found = itemsOf(*doc, QStringLiteral("t"));
+    QCOMPARE(int(found.size()), 1);
+    // The item keeps its box and its text; only its style's size changes.
+    QCOMPARE(found[0].text, text);
+    QVERIFY(near(found[0].item->w, 19.84));
+    const FontSpec font = doc->style(found[0].item->style).font;
+    QCOMPARE(font.size, size);
+    if (fit == QLatin1String("shrink") && size > 6.0) {
+        QVERIFY(textWidthMm(font, text) <= 19.84);
+        if (size < 7.0) {
+            FontSpec larger = font;
+            larger.size += 0.25;
+            QVERIFY(textWidthMm(larger, text) > 19.84);
+        }
+    }
 }
 
 void tst_Fill::keptGroupOpeningAListingSplitsUnderItsHeader()

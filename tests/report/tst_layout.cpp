@@ -87,6 +87,15 @@ void tst_Layout::errorNamesLineAndField_data()
         << QStringLiteral("pipeline") << QString();
     QTest::newRow("broken xml") << head + QStringLiteral("<band kind=\"detail\">\n</report>") << 3
                                 << QStringLiteral("xml") << QString();
+    QTest::newRow("unknown fit")
+        << head + QStringLiteral("<band kind=\"detail\">\n<text width=\"3\" field=\"A\" fit=\"squeeze\"/></band></report>")
+        << 3 << QStringLiteral("fit") << QStringLiteral("clip, shrink");
+    QTest::newRow("floor above the font size")
+        << head + QStringLiteral("<band kind=\"detail\">\n<text width=\"3\" field=\"A\" fontSize=\"7\" fit=\"shrink\" minFontSize=\"8\"/></band></report>")
+        << 3 << QStringLiteral("minFontSize") << QStringLiteral("(7)");
+    QTest::newRow("shrinking memo")
+        << head + QStringLiteral("<band kind=\"detail\">\n<memo width=\"3\" field=\"A\" fit=\"shrink\"/></band></report>")
+        << 3 << QStringLiteral("fit") << QStringLiteral("memo");
     QTest::newRow("column positions") << head + QStringLiteral("<columns count=\"3\"\n positions=\"0 10\"/></report>")
                                       << 3 << QStringLiteral("positions") << QStringLiteral("3 colunas");
 }

@@ -27,6 +27,7 @@
 #include <plantateste.h>
 #include <servidorpg.h>
 #include <sessao.h>
+#include <conferepaginas.h>
 #include <testdb.h>
 
 #include <QDir>
@@ -294,6 +295,7 @@ void tst_Paginas::r08()
     reports::r08::CorridaR08 corrida;
     const auto doc = observaPaginas([&] { return corrida.produz(parametros); });
     QVERIFY(doc);
+    test::conferePaginas(*doc, corrida.ppRel().definition());
     confere(caso, textoDasPaginas(*doc, usuarioR08));
 }
 
@@ -330,6 +332,7 @@ void tst_Paginas::r10()
     reports::r10::CorridaR10 corrida;
     const auto doc = observaPaginas([&] { return corrida.produz(parametros); });
     QVERIFY(doc);
+    test::conferePaginas(*doc, corrida.ppRelatorio().definition());
     confere(caso, textoDasPaginas(*doc, usuarioR10));
 }
 

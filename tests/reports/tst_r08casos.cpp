@@ -10,6 +10,7 @@
 #include <kolva/kolva.h>
 #include <report/report.h>
 
+#include <conferepaginas.h>
 #include <testdb.h>
 
 #include <QSet>
@@ -53,6 +54,7 @@ Execucao executa(const ParametrosR08 &p)
     e.corrida = std::make_unique<CorridaR08>();
     try {
         e.doc = e.corrida->produz(p);
+        test::conferePaginas(*e.doc, e.corrida->ppRel().definition());
     } catch (const Erro &erro) {
         // Nothing to report: no pages.
         if (erro.tipo() != Erro::Tipo::NadaARelatar || QString::fromUtf8(erro.what()) != CorridaR08::semMapeamento())

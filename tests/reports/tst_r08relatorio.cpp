@@ -20,6 +20,7 @@
 #include <kolva/kolva.h>
 #include <impressao.h>
 #include <janelas.h>
+#include <conferepaginas.h>
 #include <testdb.h>
 
 #include <QBuffer>
@@ -76,7 +77,9 @@ ParametrosR08 parametros(int linha, QDate data, const QStringList &lotes = {}, c
 std::shared_ptr<report::Document> paginas(CorridaR08 &corrida, const ParametrosR08 &p)
 {
     try {
-        return corrida.produz(p);
+        auto doc = corrida.produz(p);
+        test::conferePaginas(*doc, corrida.ppRel().definition());
+        return doc;
     } catch (const Erro &erro) {
         if (erro.tipo() != Erro::Tipo::NadaARelatar || QString::fromUtf8(erro.what()) != CorridaR08::semMapeamento())
             throw;

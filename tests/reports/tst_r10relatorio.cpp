@@ -25,6 +25,7 @@
 #include <janelas.h>
 #include <plantateste.h>
 #include <sessao.h>
+#include <conferepaginas.h>
 #include <testdb.h>
 
 #include <QAbstractButton>
@@ -111,7 +112,12 @@ struct Execucao
     ParametrosR10 parametros;
     CorridaR10 corrida;
 
-    std::shared_ptr<Document> geraDocumento() { return corrida.produz(parametros); }
+    std::shared_ptr<Document> geraDocumento()
+    {
+        auto doc = corrida.produz(parametros);
+        kolva::test::conferePaginas(*doc, corrida.ppRelatorio().definition());
+        return doc;
+    }
     void geraPdf(const QString &arquivo) { kolva::reports::gravaPdf(*geraDocumento(), arquivo); }
     kolva::report::Report &ppRelatorio() { return corrida.ppRelatorio(); }
 };
