@@ -94,6 +94,8 @@ void tst_Launch::cleanup()
     m_session.reset();
     // Modeless windows live until the library is unloaded: here, the end of each test.
     qDeleteAll(m_owner->findChildren<TF_RTeste *>(Qt::FindDirectChildrenOnly));
+    // A box watcher that has done its work deletes itself from the event loop.
+    QTest::qWait(20);
     QCOMPARE(liveWindows(), m_baseline);
 }
 

@@ -158,6 +158,7 @@ class tst_Impressao : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase();
 
     void dialogoR08();
     void dialogoR10();
@@ -180,6 +181,7 @@ private:
     void comparaComRelatorio(const QString &pdfImpresso, const QStringList &esperado);
 
     QTemporaryDir m_pasta;
+    QTranslator *m_traducao = nullptr;
 };
 
 void tst_Impressao::initTestCase()
@@ -191,7 +193,12 @@ void tst_Impressao::initTestCase()
     qputenv("HOME", QFile::encodeName(casa));
     // Qt's own texts in Portuguese, as the library installs them at start-up; the captured
     // dialog shows them.
-    forms::instalaTraducaoQt();
+    m_traducao = forms::instalaTraducaoQt();
+}
+
+void tst_Impressao::cleanupTestCase()
+{
+    forms::removeTraducaoQt(m_traducao);
 }
 
 QString tst_Impressao::imprimeNaJanela(reports::TF_Relatorio &janela, report::Report &relatorio, Dialogo *visto,
