@@ -5,6 +5,8 @@
 #include <QBoxLayout>
 #include <QBuffer>
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -297,27 +299,189 @@ QImage renderPage(const Document &document, int pageIndex, double dpi)
 
 namespace {
 
+QByteArray pdfText(const QString &text)
+{
+    // UTF-16BE with its byte order mark, in hexadecimal: any character, no escaping.
+    QByteArray out = "<FEFF";
+    for (QChar c : text)
+        out += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    return out + '>';
+}
+
+QByteArray pdfDate(const QDateTime &when)
+{
+    const int offset = when.offsetFromUtc();
+    QByteArray out = "(D:" + when.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
+    if (offset == 0)
+        return out + "Z)";
+    const int minutes = qAbs(offset) / 60;
+    return out + (offset < 0 ? '-' : '+') + QByteArray::number(minutes / 60).rightJustified(2, '0') + '\''
+        + QByteArray::number(minutes % 60).rightJustified(2, '0') + "')";
+}
+
+QString xmpDate(const QDateTime &when)
+{
+    return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+const QString kCreator = QStringLiteral("Kolva Relatórios");
+
+QDateTime producedOf(const DocumentInfo &info)
+{
+    // A document made without a production (an empty one) still gets a fixed date.
+    return info.produced.isValid() ? info.produced : QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
+QByteArray xmpMetadata(const DocumentInfo &info, const QString &title, const QByteArray &id, bool pdfa)
+{
+    const QString date = xmpDate(producedOf(info));
+    auto esc = [](const QString &t) { return t.toHtmlEscaped(); };
+    const QString uuid = QStringLiteral("uuid:") + QString::fromLatin1(id.left(16).toHex());
+    QString x = QStringLiteral("<?xpacket begin='\uFEFF' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+                               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+                               "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n");
+    x += QStringLiteral("<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+                        "<dc:format>application/pdf</dc:format>\n"
+                        "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:title>\n")
+             .arg(esc(title));
+    if (!info.author.isEmpty())
+        x += QStringLiteral("<dc:creator><rdf:Seq><rdf:li>%1</rdf:li></rdf:Seq></dc:creator>\n").arg(esc(info.author));
+    if (!info.subject().isEmpty())
+        x += QStringLiteral("<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:description>\n")
+                 .arg(esc(info.subject()));
+    x += QStringLiteral("</rdf:Description>\n"
+                        "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+                        "xmp:CreatorTool=\"%1\" xmp:CreateDate=\"%2\" xmp:ModifyDate=\"%2\" xmp:MetadataDate=\"%2\"/>\n"
+                        "<rdf:Description rdf:about=\"\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" pdf:Producer=\"%1\"/>\n"
+                        "<rdf:Description rdf:about=\"\" xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\" "
+                        "xmpMM:DocumentID=\"%3\" xmpMM:InstanceID=\"%3\"/>\n")
+             .arg(esc(kCreator), date, uuid);
+    if (pdfa)
+        x += QStringLiteral("<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" "
+                            "pdfaid:part=\"1\" pdfaid:conformance=\"B\"/>\n");
+    x += QStringLiteral("</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>");
+    return x.toUtf8();
+}
+
+QByteArray infoDictionary(const DocumentInfo &info, const QString &title)
+{
+    const QByteArray date = pdfDate(producedOf(info));
+    QByteArray d = "<<\n/Title " + pdfText(title) + "\n";
+    if (!info.author.isEmpty())
+        d += "/Author " + pdfText(info.author) + "\n";
+    if (!info.subject().isEmpty())
+        d += "/Subject " + pdfText(info.subject()) + "\n";
+    d += "/Creator " + pdfText(kCreator) + "\n/Producer " + pdfText(kCreator) + "\n/CreationDate " + date
+        + "\n/ModDate " + date + "\n>>";
+    return d;
+}
+
+// Qt writes the Info dictionary first (object 1) with the clock's date and its own producer,
+// and a random file identifier for PDF/A. The dictionary is replaced by the document's own, the
+// cross-reference table moved along, and the identifier set from the content digest. False
+// when the file is not laid out as expected.
+bool finishPdf(QByteArray &pdf, const QByteArray &info, const QByteArray &id)
+{
+    qsizetype start = pdf.indexOf("\n1 0 obj\n");
+    if (start < 0)
+        return false;
+    ++start;
+    qsizetype end = pdf.indexOf("endobj\n", start);
+    if (end < 0)
+        return false;
+    end += 7;
+    const QByteArray object = "1 0 obj\n" + info + "\nendobj\n";
+    const qsizetype delta = object.size() - (end - start);
+
+    const qsizetype startxref = pdf.lastIndexOf("startxref\n");
+    if (startxref < 0)
+        return false;
+    bool ok = false;
+    const qsizetype xrefAt = pdf.mid(startxref + 10, 20).split('\n').value(0).trimmed().toLongLong(&ok);
+    if (!ok || pdf.mid(xrefAt, 5) != "xref\n")
+        return false;
+    qsizetype line = xrefAt + 5;
+    const qsizetype lineEnd = pdf.indexOf('\n', line);
+    const QList<QByteArray> range = pdf.mid(line, lineEnd - line).trimmed().split(' ');
+    const int count = range.size() == 2 ? range[1].toInt(&ok) : 0;
+    if (!ok || count <= 0)
+        return false;
+    line = lineEnd + 1;
+    for (int i = 0; i < count; ++i, line += 20) {
+        if (line + 20 > pdf.size() || pdf[line + 17] != 'n')
+            continue;
+        const qsizetype offset = pdf.mid(line, 10).toLongLong(&ok);
+        if (!ok)
+            return false;
+        if (offset >= end)
+            pdf.replace(line, 10, QByteArray::number(offset + delta).rightJustified(10, '0'));
+    }
+    qsizetype trailer = pdf.indexOf("trailer\n<<\n", line);
+    if (trailer < 0)
+        return false;
+    const QByteArray hex = id.left(16).toHex();
+    const QByteArray ids = "/ID [ <" + hex + "> <" + hex + "> ]";
+    const qsizetype idAt = pdf.indexOf("/ID [", trailer);
+    if (idAt >= 0) {
+        const qsizetype idEnd = pdf.indexOf(']', idAt);
+        pdf.replace(idAt, idEnd + 1 - idAt, ids);
+    } else {
+        pdf.insert(trailer + 11, ids + '\n');
+    }
+    const qsizetype sx = pdf.lastIndexOf("startxref\n");
+    const qsizetype sxEnd = pdf.indexOf('\n', sx + 10);
+    pdf.replace(sx + 10, sxEnd - sx - 10, QByteArray::number(xrefAt + delta));
+    pdf.replace(start, end - start, object);
+    return true;
+}
+
+// The pages in the given order as a PDF; empty when the writer refused.
+QByteArray pdfBytes(const Document &document, const QList<int> &pages, const QString &title,
+                    const PdfOptions &options)
+{
+    const DocumentInfo &info = document.info();
+    const QString shownTitle = title.isEmpty() ? info.title : title;
+    QByteArray digest = contentDigest(document);
+    for (int page : pages)
+        digest += QByteArray::number(page) + ',';
+    const QByteArray id = QCryptographicHash::hash(digest + shownTitle.toUtf8() + char(options.pdfa),
+                                                   QCryptographicHash::Sha256);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setCreator(kCreator);
+        writer.setTitle(shownTitle);
+        if (options.pdfa)
+            writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+        writer.setDocumentXmpMetadata(xmpMetadata(info, shownTitle, id, options.pdfa));
+        writer.setPageLayout(fullPageLayout(document));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return {};
+        PagePainter painterOfPages(painter, document, writer.resolution() / 25.4);
+        bool first = true;
+        for (int page : pages) {
+            if (!first)
+                writer.newPage();
+            first = false;
+            painterOfPages.paint(page);
+        }
+        if (!painter.end())
+            return {};
+    }
+    QByteArray pdf = buffer.data();
+    if (!finishPdf(pdf, infoDictionary(info, shownTitle), id))
+        return {};
+    return pdf;
+}
+
 // The pages in the given order on a PDF written to device; false when the device refused.
 bool writePdfPages(const Document &document, QIODevice &device, const QList<int> &pages,
-                   const QString &title)
+                   const QString &title, const PdfOptions &options = {})
 {
-    QPdfWriter writer(&device);
-    writer.setCreator(QStringLiteral("Kolva Relatórios"));
-    if (!title.isEmpty())
-        writer.setTitle(title);
-    writer.setPageLayout(fullPageLayout(document));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        return false;
-    PagePainter painterOfPages(painter, document, writer.resolution() / 25.4);
-    bool first = true;
-    for (int page : pages) {
-        if (!first)
-            writer.newPage();
-        first = false;
-        painterOfPages.paint(page);
-    }
-    return painter.end();
+    const QByteArray pdf = pdfBytes(document, pages, title, options);
+    return !pdf.isEmpty() && device.write(pdf) == pdf.size();
 }
 
 QList<int> allPages(const Document &document)
@@ -330,7 +494,7 @@ QList<int> allPages(const Document &document)
 }
 
 bool writePdfFile(const Document &document, const QString &fileName, const QList<int> &pages,
-                  const QString &title, QString *error)
+                  const QString &title, QString *error, const PdfOptions &options = {})
 {
     auto failed = [&](const QString &reason) {
         if (error) {
@@ -347,7 +511,7 @@ bool writePdfFile(const Document &document, const QString &fileName, const QList
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return failed(file.errorString());
-    if (!writePdfPages(document, file, pages, title) || file.error() != QFileDevice::NoError)
+    if (!writePdfPages(document, file, pages, title, options) || file.error() != QFileDevice::NoError)
         return failed(file.errorString());
     file.close();
     if (file.error() != QFileDevice::NoError)
@@ -357,9 +521,46 @@ bool writePdfFile(const Document &document, const QString &fileName, const QList
 
 } // namespace
 
-bool writePdf(const Document &document, const QString &fileName, QString *error)
+bool writePdf(const Document &document, const QString &fileName, QString *error, const PdfOptions &options)
 {
-    return writePdfFile(document, fileName, allPages(document), QString(), error);
+    return writePdfFile(document, fileName, allPages(document), QString(), error, options);
+}
+
+QByteArray contentDigest(const Document &document)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const DocumentInfo &info = document.info();
+    QByteArray head;
+    QDataStream out(&head, QIODevice::WriteOnly);
+    out << info.report << info.title << info.author << info.produced.toMSecsSinceEpoch()
+        << info.produced.offsetFromUtc() << info.subject() << document.pageWidth()
+        << document.pageHeight() << document.pageCount() << document.styleCount() << document.imageCount();
+    hash.addData(head);
+    for (int s = 0; s < document.styleCount(); ++s) {
+        const Style &st = document.style(quint16(s));
+        QByteArray b;
+        QDataStream o(&b, QIODevice::WriteOnly);
+        o << st.font.family << st.font.size << st.font.bold << st.font.italic << st.font.underline << st.textColor
+          << quint8(st.align) << quint8(st.valign) << quint8(st.fit) << st.penColor << st.penWidth << st.hasPen
+          << st.brushColor << st.hasBrush;
+        hash.addData(b);
+    }
+    for (int i = 0; i < document.imageCount(); ++i) {
+        const QImage &image = document.image(quint32(i));
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()));
+    }
+    for (int p = 0; p < document.pageCount(); ++p) {
+        const Page &page = document.page(p);
+        for (const PageItem &item : page.items) {
+            QByteArray b;
+            QDataStream o(&b, QIODevice::WriteOnly);
+            o << item.x << item.y << item.w << item.h << item.data << item.length << item.style << quint8(item.kind)
+              << item.flags << document.sourceName(item.source);
+            hash.addData(b);
+        }
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(page.text.constData()), page.text.size() * 2));
+    }
+    return hash.result();
 }
 
 QPageLayout pageLayoutOf(const PageSetup &page)

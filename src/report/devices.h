@@ -26,9 +26,22 @@ void paintPage(QPainter &painter, const Document &document, int pageIndex, doubl
 // A page as an image at the given resolution (dots per inch), on a white background.
 QImage renderPage(const Document &document, int pageIndex, double dpi);
 
-// Every page of the document to a PDF file (fonts embedded as subsets). On failure returns
-// false and, when asked, the reason (Portuguese, with the system's own words).
-bool writePdf(const Document &document, const QString &fileName, QString *error = nullptr);
+// How a PDF is written. The bytes depend only on the pages and the document's info: the
+// creation date is the production time, the file identifier a digest of the content, so the
+// same pages give the same file.
+struct PdfOptions {
+    bool pdfa = false; // PDF/A-1b: fonts embedded, identification and output intent, no transparency
+};
+
+// Every page of the document to a PDF file (fonts embedded as subsets), with the document's
+// info as the PDF's metadata (title, subject with the filters, author, creator, production
+// time). On failure returns false and, when asked, the reason (Portuguese, with the system's
+// own words).
+bool writePdf(const Document &document, const QString &fileName, QString *error = nullptr,
+              const PdfOptions &options = {});
+
+// A digest of the pages and the info (SHA-256): equal for equal documents.
+QByteArray contentDigest(const Document &document);
 
 // A print that could not be done: a Portuguese text that names what failed, with the system's
 // own reason in parentheses when there is one (the spooler's, the file system's).

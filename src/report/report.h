@@ -73,6 +73,11 @@ public:
     void setDocumentName(const QString &name) { m_documentName = name; }
     QString documentName() const { return m_documentName; }
 
+    // What the documents produced from now on say about themselves; the production time is
+    // set by each production.
+    void setDocumentInfo(const DocumentInfo &info) { m_info = info; }
+    const DocumentInfo &documentInfo() const { return m_info; }
+
     std::shared_ptr<Document> createDocument() const;
 
     // Called after each finished page with the number of pages so far; returning false
@@ -105,6 +110,7 @@ private:
     bool m_showPrintDialog = true;
     QString m_defaultPrintFile;
     QString m_documentName;
+    DocumentInfo m_info;
     bool m_producing = false;
 };
 

@@ -1,0 +1,45 @@
+// The report archive: the produced pages kept as a file (.raf), to be opened later in the
+// preview, printed or turned into PDF exactly as they were produced. It holds the page model
+// itself (pages, items, styles with their fonts by family and style, pictures, element names)
+// and the document's info (report, title, parameters, production time).
+//
+// Layout of a file (integers little-endian):
+//   8 bytes   magic 89 "KRAF" 0D 0A 1A
+//   u16       format version
+//   u16       reserved, 0
+//   u32       length of the stored body
+//   32 bytes  SHA-256 of the stored body
+//   body      zlib-compressed (qCompress) records of the page model
+// Loading checks all of it before it builds a document: a file that is not whole and sound
+// gives an ArchiveError in Portuguese, never a part of a document.
+#pragma once
+
+#include "report/pagemodel.h"
+#include "report/report.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace kolva::report {
+
+class ArchiveError : public Error
+{
+public:
+    using Error::Error;
+};
+
+inline constexpr quint16 kArchiveVersion = 1;
+
+// The document as the archive's bytes; the same document gives the same bytes.
+QByteArray archiveBytes(const Document &document);
+// Writes the archive to fileName; throws ArchiveError naming the file and the system's reason.
+void writeArchive(const Document &document, const QString &fileName);
+
+// A complete document from an archive's bytes; throws ArchiveError saying what is wrong.
+std::shared_ptr<Document> readArchive(const QByteArray &bytes);
+// The same from a file; the error names the file.
+std::shared_ptr<Document> loadArchive(const QString &fileName);
+
+} // namespace kolva::report
