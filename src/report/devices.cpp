@@ -528,37 +528,56 @@ bool writePdf(const Document &document, const QString &fileName, QString *error,
 
 QByteArray contentDigest(const Document &document)
 {
+    // Values by their bytes, texts by their characters: a null text and an empty one are alike.
     QCryptographicHash hash(QCryptographicHash::Sha256);
+    auto add = [&hash](const auto &value) {
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(&value), sizeof value));
+    };
+    auto addText = [&](QStringView text) {
+        add(qint64(text.size()));
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(text.data()), text.size() * 2));
+    };
     const DocumentInfo &info = document.info();
-    QByteArray head;
-    QDataStream out(&head, QIODevice::WriteOnly);
-    out << info.report << info.title << info.author << info.produced.toMSecsSinceEpoch()
-        << info.produced.offsetFromUtc() << info.subject() << document.pageWidth()
-        << document.pageHeight() << document.pageCount() << document.styleCount() << document.imageCount();
-    hash.addData(head);
+    addText(info.report);
+    addText(info.title);
+    addText(info.author);
+    addText(info.subject());
+    add(info.produced.isValid() ? info.produced.toMSecsSinceEpoch() : 0);
+    add(info.produced.isValid() ? info.produced.offsetFromUtc() : 0);
+    add(document.pageWidth());
+    add(document.pageHeight());
     for (int s = 0; s < document.styleCount(); ++s) {
         const Style &st = document.style(quint16(s));
-        QByteArray b;
-        QDataStream o(&b, QIODevice::WriteOnly);
-        o << st.font.family << st.font.size << st.font.bold << st.font.italic << st.font.underline << st.textColor
-          << quint8(st.align) << quint8(st.valign) << quint8(st.fit) << st.penColor << st.penWidth << st.hasPen
-          << st.brushColor << st.hasBrush;
-        hash.addData(b);
+        addText(st.font.family);
+        add(st.font.size);
+        add(quint8(st.font.bold | st.font.italic << 1 | st.font.underline << 2 | st.hasPen << 3 | st.hasBrush << 4));
+        add(quint32(quint8(st.align) | quint8(st.valign) << 8 | quint8(st.fit) << 16));
+        add(st.textColor);
+        add(st.penColor);
+        add(st.penWidth);
+        add(st.brushColor);
     }
     for (int i = 0; i < document.imageCount(); ++i) {
-        const QImage &image = document.image(quint32(i));
-        hash.addData(QByteArrayView(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()));
+        const QImage image = document.image(quint32(i)).convertToFormat(QImage::Format_ARGB32);
+        add(image.width());
+        add(image.height());
+        for (int y = 0; y < image.height(); ++y)
+            hash.addData(QByteArrayView(reinterpret_cast<const char *>(image.constScanLine(y)), image.width() * 4));
     }
     for (int p = 0; p < document.pageCount(); ++p) {
         const Page &page = document.page(p);
+        add(qint64(page.items.size()));
         for (const PageItem &item : page.items) {
-            QByteArray b;
-            QDataStream o(&b, QIODevice::WriteOnly);
-            o << item.x << item.y << item.w << item.h << item.data << item.length << item.style << quint8(item.kind)
-              << item.flags << document.sourceName(item.source);
-            hash.addData(b);
+            add(item.x);
+            add(item.y);
+            add(item.w);
+            add(item.h);
+            add(item.data);
+            add(quint32(item.length | quint32(item.style) << 16));
+            add(quint32(quint8(item.kind) | quint32(item.flags) << 8));
+            addText(document.sourceName(item.source));
         }
-        hash.addData(QByteArrayView(reinterpret_cast<const char *>(page.text.constData()), page.text.size() * 2));
+        addText(page.text);
     }
     return hash.result();
 }
