@@ -15,19 +15,28 @@
 #pragma once
 
 #include "report/pagemodel.h"
-#include "report/report.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <memory>
+#include <stdexcept>
 
 namespace kolva::report {
 
-class ArchiveError : public Error
+// An archive that cannot be written or read; the message is Portuguese.
+class ArchiveError : public std::runtime_error
 {
 public:
-    using Error::Error;
+    explicit ArchiveError(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {
+    }
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
 };
 
 inline constexpr quint16 kArchiveVersion = 1;

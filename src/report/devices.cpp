@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHashSeed>
 #include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRawFont>
+#include <QScopeGuard>
 #include <QVarLengthArray>
 
 #include <cups/cups.h>
@@ -448,6 +450,10 @@ QByteArray pdfBytes(const Document &document, const QList<int> &pages, const QSt
                                                    QCryptographicHash::Sha256);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
+    // Qt's PDF engine writes its fonts in the order of a hash table: with the process's random
+    // seed the order, and so the bytes, would change from run to run.
+    QHashSeed::setDeterministicGlobalSeed();
+    const auto randomAgain = qScopeGuard([] { QHashSeed::resetRandomGlobalSeed(); });
     {
         QPdfWriter writer(&buffer);
         writer.setCreator(kCreator);
