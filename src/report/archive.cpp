@@ -280,7 +280,7 @@ std::shared_ptr<Document> readArchive(const QByteArray &bytes)
     const qint64 ms = r.num<qint64>();
     const qint32 offset = r.num<qint32>();
     if (hasTime) {
-        if (qAbs(offset) > 18 * 3600)
+        if (offset < -18 * 3600 || offset > 18 * 3600)
             Reader::bad(QStringLiteral("fuso horário"));
         info.produced = QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
         if (!info.produced.isValid())
