@@ -1,8 +1,10 @@
 #include "report/devices.h"
 
+#include "report/archive.h"
 #include "report/report.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QBuffer>
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -609,10 +611,11 @@ QList<int> pagesToPrint(const QPrinter &printer, int pageCount)
     return pages;
 }
 
-PrintFileFormat printFileFormat(const QString &)
+PrintFileFormat printFileFormat(const QString &fileName)
 {
-    // One format today. A second one (the engine's archive) is told by its suffix here.
-    return PrintFileFormat::Pdf;
+    return QFileInfo(fileName).suffix().compare(QLatin1String("raf"), Qt::CaseInsensitive) == 0
+        ? PrintFileFormat::Archive
+        : PrintFileFormat::Pdf;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -794,7 +797,7 @@ int printToQueue(const Document &document, const QString &queueName, const JobOp
 
 // ---------------------------------------------------------------------------------------------
 
-int printDocument(const Document &document, const QPrinter &printer)
+int printDocument(const Document &document, const QPrinter &printer, const PdfOptions &pdf)
 {
     const QList<int> chosen = pagesToPrint(printer, document.pageCount());
     if (chosen.isEmpty())
@@ -818,8 +821,16 @@ int printDocument(const Document &document, const QPrinter &printer)
         QString error;
         switch (printFileFormat(fileName)) {
         case PrintFileFormat::Pdf:
-            if (!writePdfFile(document, fileName, pages, printer.docName(), &error))
+            if (!writePdfFile(document, fileName, pages, printer.docName(), &error, pdf))
                 throw PrintError(error);
+            break;
+        case PrintFileFormat::Archive:
+            // The archive keeps the document whole, to be printed from later.
+            try {
+                writeArchive(document, fileName);
+            } catch (const ArchiveError &e) {
+                throw PrintError(e.message());
+            }
             break;
         }
         return 0;
@@ -836,12 +847,12 @@ int printDocument(const Document &document, const QPrinter &printer)
     return printToQueue(document, printer.printerName(), options, chosen);
 }
 
-bool printReport(Report &report, const QPrinter &printer)
+bool printReport(Report &report, const QPrinter &printer, const PdfOptions &pdf)
 {
     auto document = report.createDocument();
     if (!report.produce(*document))
         return false;
-    printDocument(*document, printer);
+    printDocument(*document, printer, pdf);
     return true;
 }
 
@@ -851,55 +862,133 @@ QString noPrinterNote()
                           "no arquivo indicado abaixo.");
 }
 
-bool printReport(Report &report, QWidget *dialogParent)
+namespace {
+
+// What the print dialog starts from.
+struct DialogSetup {
+    QPageLayout layout;
+    QString docName;
+    QString pdfFile;     // the file offered for output to a file
+    QString archiveFile; // when not empty, the archive is offered beside PDF
+    bool showDialog = true;
+};
+
+// The print dialog on printer, as printReport(Report &, QWidget *) describes it. Returns false
+// when the user cancelled it.
+bool choosePrinter(QPrinter &printer, const DialogSetup &setup, QWidget *dialogParent, PdfOptions &pdf)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(report.documentName());
-    const QString file = report.defaultPrintFile();
+    printer.setDocName(setup.docName);
+    const QString file = setup.pdfFile;
     // The printer stays on the system's default printer: output to a file is the user's choice
     // in the dialog, where the default file waits. Only without any printer does it start there.
     const bool noPrinter = QPrinterInfo::availablePrinterNames().isEmpty();
     if (noPrinter) {
-        if (file.isEmpty() && !report.showPrintDialog())
+        if (file.isEmpty() && !setup.showDialog)
             throw PrintError(QStringLiteral("Nenhuma impressora está instalada neste computador: nada foi impresso."));
         printer.setOutputFormat(QPrinter::PdfFormat);
         if (!file.isEmpty())
             printer.setOutputFileName(file);
     }
     printer.setFullPage(true);
-    printer.setPageLayout(pageLayoutOf(report.definition().page));
+    printer.setPageLayout(setup.layout);
+    if (!setup.showDialog)
+        return true;
 
-    if (report.showPrintDialog()) {
-        QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, dialogParent);
-        dialog->setObjectName(QStringLiteral("DialogoImpressao"));
-        // The file offered when the user picks output to a file. Its folder (the user's
-        // documents) may not exist yet: it is made when the output goes to the file, as the
-        // dialog refuses a file it cannot write.
-        auto *fileName = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
-        if (fileName && !file.isEmpty()) {
-            fileName->setText(file);
-            auto makeFolder = [fileName, file] {
-                if (fileName->isEnabled() && fileName->text() == file)
-                    QDir().mkpath(QFileInfo(file).absolutePath());
-            };
-            if (auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers")))
-                QObject::connect(printers, &QComboBox::currentIndexChanged, fileName, makeFolder);
-            if (noPrinter)
+    QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, dialogParent);
+    dialog->setObjectName(QStringLiteral("DialogoImpressao"));
+    // The file offered when the user picks output to a file. Its folder (the user's
+    // documents) may not exist yet: it is made when the output goes to the file, as the
+    // dialog refuses a file it cannot write.
+    auto *fileName = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+    auto *box = qobject_cast<QBoxLayout *>(dialog->layout());
+    if (fileName && !file.isEmpty()) {
+        fileName->setText(file);
+        auto makeFolder = [fileName, file] {
+            if (fileName->isEnabled() && fileName->text() == file)
                 QDir().mkpath(QFileInfo(file).absolutePath());
-        }
-        if (noPrinter) {
-            auto *note = new QLabel(noPrinterNote(), dialog);
-            note->setObjectName(QStringLiteral("AvisoSemImpressora"));
-            note->setWordWrap(true);
-            if (auto *box = qobject_cast<QBoxLayout *>(dialog->layout()))
-                box->insertWidget(0, note);
-        }
-        const int result = dialog->exec();
-        delete dialog.data();
-        if (result != QDialog::Accepted)
-            return false;
+        };
+        if (auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers")))
+            QObject::connect(printers, &QComboBox::currentIndexChanged, fileName, makeFolder);
+        if (noPrinter)
+            QDir().mkpath(QFileInfo(file).absolutePath());
     }
-    return printReport(report, printer);
+    // The file's format (PDF or the report archive, told by the file's suffix) and PDF/A.
+    QCheckBox *pdfa = nullptr;
+    if (fileName && box) {
+        auto *row = new QWidget(dialog);
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        if (!setup.archiveFile.isEmpty()) {
+            auto *format = new QComboBox(row);
+            format->setObjectName(QStringLiteral("FormatoArquivo"));
+            format->addItem(QStringLiteral("PDF (*.pdf)"));
+            format->addItem(QStringLiteral("Arquivo de relatório (*.raf)"));
+            rowLayout->addWidget(new QLabel(QStringLiteral("Formato do arquivo:"), row));
+            rowLayout->addWidget(format);
+            const QString archive = setup.archiveFile;
+            QObject::connect(format, &QComboBox::currentIndexChanged, fileName, [fileName, file, archive](int index) {
+                const QString now = fileName->text();
+                const bool toArchive = index == 1;
+                if (toArchive && (now == file || now.isEmpty())) {
+                    QDir().mkpath(QFileInfo(archive).absolutePath());
+                    fileName->setText(archive);
+                } else if (!toArchive && now == archive) {
+                    fileName->setText(file);
+                } else {
+                    const QFileInfo info(now);
+                    fileName->setText(info.dir().filePath(info.completeBaseName() + (toArchive ? QStringLiteral(".raf")
+                                                                                                : QStringLiteral(".pdf"))));
+                }
+            });
+        }
+        pdfa = new QCheckBox(QStringLiteral("PDF/A (guarda de longo prazo)"), row);
+        pdfa->setObjectName(QStringLiteral("PdfA"));
+        rowLayout->addWidget(pdfa);
+        rowLayout->addStretch();
+        box->insertWidget(box->count() - 1, row);
+    }
+    if (noPrinter) {
+        auto *note = new QLabel(noPrinterNote(), dialog);
+        note->setObjectName(QStringLiteral("AvisoSemImpressora"));
+        note->setWordWrap(true);
+        if (box)
+            box->insertWidget(0, note);
+    }
+    const int result = dialog->exec();
+    if (dialog && pdfa)
+        pdf.pdfa = pdfa->isChecked();
+    delete dialog.data();
+    return result == QDialog::Accepted;
+}
+
+QPageLayout documentLayout(const Document &document)
+{
+    return fullPageLayout(document);
+}
+
+} // namespace
+
+bool printReport(Report &report, QWidget *dialogParent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    PdfOptions pdf;
+    if (!choosePrinter(printer,
+                       {pageLayoutOf(report.definition().page), report.documentName(), report.defaultPrintFile(),
+                        report.defaultArchiveFile(), report.showPrintDialog()},
+                       dialogParent, pdf))
+        return false;
+    return printReport(report, printer, pdf);
+}
+
+bool printDocument(const Document &document, QWidget *dialogParent, const QString &defaultFile)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    PdfOptions pdf;
+    if (!choosePrinter(printer, {documentLayout(document), document.info().title, defaultFile, {}, true}, dialogParent,
+                       pdf))
+        return false;
+    printDocument(document, printer, pdf);
+    return true;
 }
 
 } // namespace kolva::report
