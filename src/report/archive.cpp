@@ -50,6 +50,23 @@ public:
         num(quint32(utf8.size()));
         bytes.append(utf8);
     }
+    // A column of values, each the difference from the one before (wrapping), written byte
+    // plane by byte plane: the items of a report repeat their places and sizes row after row,
+    // and so the planes are long runs the compression takes almost for nothing.
+    template<typename T> void column(const std::vector<T> &values)
+    {
+        const qsizetype n = qsizetype(values.size());
+        const qsizetype at = bytes.size();
+        bytes.resize(at + n * qsizetype(sizeof(T)));
+        char *out = bytes.data() + at;
+        T previous = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const T delta = T(values[size_t(i)] - previous);
+            previous = values[size_t(i)];
+            for (size_t b = 0; b < sizeof(T); ++b)
+                out[qsizetype(b) * n + i] = char((delta >> (8 * b)) & 0xff);
+        }
+    }
 };
 
 class Reader
@@ -100,6 +117,22 @@ public:
         const QByteArray out = m_data.mid(m_pos, length);
         m_pos += length;
         return out;
+    }
+    template<typename T> std::vector<T> column(qsizetype n)
+    {
+        need(n * qsizetype(sizeof(T)));
+        std::vector<T> values(static_cast<size_t>(n));
+        const auto *in = reinterpret_cast<const uchar *>(m_data.constData() + m_pos);
+        T previous = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            T delta = 0;
+            for (size_t b = 0; b < sizeof(T); ++b)
+                delta = T(delta | T(in[qsizetype(b) * n + i]) << (8 * b));
+            previous = T(previous + delta);
+            values[size_t(i)] = previous;
+        }
+        m_pos += n * qsizetype(sizeof(T));
+        return values;
     }
     QString text()
     {
@@ -183,25 +216,57 @@ QByteArray archiveBytes(const Document &document)
     w.num(quint32(document.pageCount()));
     for (int p = 0; p < document.pageCount(); ++p) {
         const Page &page = document.page(p);
+        // Texts in UTF-8 when that gives them back exactly (it always does but for a lone
+        // surrogate), otherwise as UTF-16; items by columns.
+        const QByteArray utf8 = page.text.toUtf8();
+        const bool exact = QString::fromUtf8(utf8) == page.text;
+        w.num(quint8(exact ? 1 : 2));
         w.num(quint32(page.text.size()));
-        for (QChar c : page.text)
-            w.num(quint16(c.unicode()));
-        w.num(quint32(page.items.size()));
-        for (const PageItem &item : page.items) {
-            w.real(item.x);
-            w.real(item.y);
-            w.real(item.w);
-            w.real(item.h);
-            w.num(item.data);
-            w.num(item.length);
-            w.num(item.style);
-            w.num(item.source);
-            w.num(quint8(item.kind));
-            w.num(item.flags);
+        if (exact) {
+            w.num(quint32(utf8.size()));
+            w.bytes.append(utf8);
+        } else {
+            std::vector<quint16> units(page.text.size());
+            for (qsizetype c = 0; c < page.text.size(); ++c)
+                units[size_t(c)] = page.text.at(c).unicode();
+            w.column(units);
         }
+        const size_t n = page.items.size();
+        w.num(quint32(n));
+        std::vector<quint32> x(n), y(n), wd(n), ht(n), data(n);
+        std::vector<quint16> length(n), style(n), source(n);
+        std::vector<quint8> kind(n), flags(n);
+        auto bits = [](float f) {
+            quint32 b;
+            std::memcpy(&b, &f, sizeof b);
+            return b;
+        };
+        for (size_t i = 0; i < n; ++i) {
+            const PageItem &item = page.items[i];
+            x[i] = bits(item.x);
+            y[i] = bits(item.y);
+            wd[i] = bits(item.w);
+            ht[i] = bits(item.h);
+            data[i] = item.data;
+            length[i] = item.length;
+            style[i] = item.style;
+            source[i] = item.source;
+            kind[i] = quint8(item.kind);
+            flags[i] = item.flags;
+        }
+        w.column(x);
+        w.column(y);
+        w.column(wd);
+        w.column(ht);
+        w.column(data);
+        w.column(length);
+        w.column(style);
+        w.column(source);
+        w.column(kind);
+        w.column(flags);
     }
 
-    const QByteArray body = qCompress(w.bytes, 9);
+    const QByteArray body = qCompress(w.bytes, 6);
     QByteArray out(kMagic, sizeof kMagic);
     Writer head;
     head.num(kArchiveVersion);
@@ -351,27 +416,57 @@ std::shared_ptr<Document> readArchive(const QByteArray &bytes)
             Reader::bad(QStringLiteral("imagem %1").arg(i));
         document->addImage(image);
     }
-    const quint32 pages = r.count(8, QStringLiteral("páginas"));
+    const quint32 pages = r.count(9, QStringLiteral("páginas"));
     for (quint32 p = 0; p < pages; ++p) {
+        const QString where = QStringLiteral("página %1").arg(p + 1);
         Page page;
-        const quint32 textLength = r.count(2, QStringLiteral("texto da página %1").arg(p + 1));
-        page.text.resize(textLength);
-        for (quint32 c = 0; c < textLength; ++c)
-            page.text[c] = QChar(r.num<quint16>());
-        const quint32 items = r.count(kItemSize, QStringLiteral("itens da página %1").arg(p + 1));
-        page.items.resize(items);
-        for (PageItem &item : page.items) {
-            item.x = r.real32();
-            item.y = r.real32();
-            item.w = r.real32();
-            item.h = r.real32();
-            item.data = r.num<quint32>();
-            item.length = r.num<quint16>();
-            item.style = r.num<quint16>();
-            item.source = r.num<quint16>();
-            const quint8 kind = r.num<quint8>();
-            item.flags = r.num<quint8>();
-            auto badItem = [&] { Reader::bad(QStringLiteral("item da página %1").arg(p + 1)); };
+        const quint8 encoding = r.num<quint8>();
+        const quint32 textLength = r.num<quint32>();
+        if (encoding == 1) {
+            // UTF-8 takes at least one byte for each UTF-16 unit but for surrogate pairs (four
+            // for two): the declared length is bounded by the bytes there are.
+            const quint32 size = r.count(1, where);
+            if (textLength > size)
+                Reader::bad(where);
+            page.text = QString::fromUtf8(r.bytes(size));
+        } else if (encoding == 2) {
+            if (qint64(textLength) * 2 > r.left())
+                Reader::bad(where);
+            const std::vector<quint16> units = r.column<quint16>(textLength);
+            page.text.resize(textLength);
+            for (quint32 c = 0; c < textLength; ++c)
+                page.text[c] = QChar(units[c]);
+        } else {
+            Reader::bad(where);
+        }
+        if (page.text.size() != qsizetype(textLength))
+            Reader::bad(QStringLiteral("texto da %1").arg(where));
+        const quint32 n = r.count(kItemSize, QStringLiteral("itens da %1").arg(where));
+        const auto x = r.column<quint32>(n), y = r.column<quint32>(n), wd = r.column<quint32>(n),
+                   ht = r.column<quint32>(n), offsets = r.column<quint32>(n);
+        const auto lengths = r.column<quint16>(n), styleOf = r.column<quint16>(n), sourceOf = r.column<quint16>(n);
+        const auto kinds = r.column<quint8>(n), flags = r.column<quint8>(n);
+        auto real = [&](quint32 b) {
+            float f;
+            std::memcpy(&f, &b, sizeof f);
+            if (!std::isfinite(f))
+                Reader::bad(QStringLiteral("número inválido na %1").arg(where));
+            return f;
+        };
+        page.items.resize(n);
+        for (quint32 i = 0; i < n; ++i) {
+            PageItem &item = page.items[i];
+            item.x = real(x[i]);
+            item.y = real(y[i]);
+            item.w = real(wd[i]);
+            item.h = real(ht[i]);
+            item.data = offsets[i];
+            item.length = lengths[i];
+            item.style = styleOf[i];
+            item.source = sourceOf[i];
+            const quint8 kind = kinds[i];
+            item.flags = flags[i];
+            auto badItem = [&] { Reader::bad(QStringLiteral("item %1 da %2").arg(i).arg(where)); };
             if (kind > kMaxKind || item.style >= styles || item.source >= sources)
                 badItem();
             item.kind = ItemKind(kind);

@@ -9,7 +9,10 @@
 //   u16       reserved, 0
 //   u32       length of the stored body
 //   32 bytes  SHA-256 of the stored body
-//   body      zlib-compressed (qCompress) records of the page model
+//   body      zlib-compressed (qCompress) records of the page model: the info, the page
+//             size, the styles, the element names, the pictures (PNG), then each page: its
+//             text (UTF-8, or UTF-16 when UTF-8 cannot carry it) and its items by columns,
+//             each column as differences from the value before, split into byte planes
 // Loading checks all of it before it builds a document: a file that is not whole and sound
 // gives an ArchiveError in Portuguese, never a part of a document.
 #pragma once

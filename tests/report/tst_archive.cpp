@@ -41,6 +41,8 @@ std::shared_ptr<Document> handMade()
         Page page;
         page.text = QStringLiteral("Meia carcaça Nº %1 — pH 5,62").arg(p + 1);
         page.items.push_back({10, 20, 60, 4, 0, quint16(page.text.size()), t, name, ItemKind::Text, 0});
+        if (p == 1) // a lone surrogate, which UTF-8 cannot carry
+            page.text += QChar(0xd800);
         page.items.push_back({200, 190, 80, 4, 0, 0, t, 0, ItemKind::Text, quint8(PageText::PageNofM)});
         page.items.push_back({10, 30, 100, 8, 0, 0, b, 0, ItemKind::Rect, 0});
         page.items.push_back({10, 40, 100, 0, 0, 0, b, 0, ItemKind::Line, 0});
