@@ -108,32 +108,6 @@ bool podeGravar(const QString &arquivo)
     return !destino.isDir() && QFileInfo(destino.absolutePath()).isWritable() && (!destino.exists() || destino.isWritable());
 }
 
-// What the run was asked for, as the document's info: the PDF's metadata and the archive.
-report::DocumentInfo informacoes(const cli::Opcoes &o, const QString &titulo)
-{
-    report::DocumentInfo info;
-    info.report = o.relatorio == cli::Relatorio::R08 ? u"R08"_s : u"R10"_s;
-    info.title = titulo;
-    info.author = session::Global_Library->userName();
-    info.parameters = {{u"Linha"_s, QString::number(o.linha, 'f', 0)}, {u"Data"_s, o.data.toString(u"dd/MM/yyyy"_s)}};
-    if (o.empresa)
-        info.parameters.append({u"Empresa"_s, QString::number(*o.empresa, 'f', 0)});
-    if (!o.habilitacoes.isEmpty())
-        info.parameters.append({u"Habilitações"_s, o.habilitacoes.join(u", "_s)});
-    if (!o.lotes.isEmpty())
-        info.parameters.append({u"Lotes"_s, o.lotes.join(u", "_s)});
-    if (!o.camaras.isEmpty())
-        info.parameters.append({u"Câmaras"_s, o.camaras.join(u", "_s)});
-    if (o.relatorio == cli::Relatorio::R10) {
-        static const QString situacoes[] = {u"Conforme"_s, u"Não Conforme"_s, u"Todas"_s};
-        info.parameters.append({u"Situação"_s, situacoes[qBound(0, o.situacao, 2)]});
-    } else {
-        info.parameters.append({u"Exibir Conforme Para"_s, o.conformePara ? u"Sim"_s : u"Não"_s});
-        info.parameters.append({u"Exibir Assinaturas"_s, o.assinaturas ? u"Sim"_s : u"Não"_s});
-    }
-    return info;
-}
-
 // The half carcasses the pages list: one sequence number printed for each.
 int meiasCarcacas(const report::Document &paginas)
 {
@@ -314,7 +288,10 @@ int executar(const cli::Opcoes &o)
             p.assinaturas = o.assinaturas;
             reports::r08::CorridaR08 corrida;
             corrida.relatorio().setPrintDateTime(hora);
-            corrida.relatorio().setDocumentInfo(informacoes(o, u"R08 - Mapeamento de Câmaras de Resfriamento"_s));
+            corrida.relatorio().setDocumentInfo(reports::descricao(
+                u"R08"_s, u"R08 - Mapeamento de Câmaras de Resfriamento"_s, p,
+                {{u"Exibir Conforme Para"_s, o.conformePara ? u"Sim"_s : u"Não"_s},
+                 {u"Exibir Assinaturas"_s, o.assinaturas ? u"Sim"_s : u"Não"_s}}));
             paginas = corrida.produz(p);
         } else {
             progresso(u"Gerando o R10..."_s);
@@ -323,7 +300,9 @@ int executar(const cli::Opcoes &o)
             p.situacao = o.situacao;
             reports::r10::CorridaR10 corrida;
             corrida.relatorio().setPrintDateTime(hora);
-            corrida.relatorio().setDocumentInfo(informacoes(o, u"R10 - Registro de pH em Meias Carcaças"_s));
+            static const QString situacoes[] = {u"Conforme"_s, u"Não Conforme"_s, u"Todas"_s};
+            corrida.relatorio().setDocumentInfo(reports::descricao(u"R10"_s, u"R10 - Registro de pH em Meias Carcaças"_s, p,
+                                                                   {{u"Situação"_s, situacoes[qBound(0, o.situacao, 2)]}}));
             paginas = corrida.produz(p);
         }
         trabalho = entrega(o, *paginas, fila, banco, empresa);

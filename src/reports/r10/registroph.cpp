@@ -25,7 +25,6 @@ TF_RMapaRegistroPHV6::TF_RMapaRegistroPHV6(QWidget *parent)
     corrida().relatorio().setProperty("showThumbnails", true);
     // Its print dialog saves the report archive too, beside PDF.
     corrida().relatorio().setDefaultArchiveFile(forms::defaultArchiveFile());
-    corrida().relatorio().setDocumentInfo({u"R10"_s, windowTitle(), {}, {}, {}});
 }
 
 TF_RMapaRegistroPHV6::~TF_RMapaRegistroPHV6() = default;
