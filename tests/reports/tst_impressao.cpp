@@ -342,8 +342,9 @@ void tst_Impressao::linhaDeComandoR10NaPadrao()
 {
     KOLVA_REQUIRE_CUPS();
     const QString conexao = arquivoConexao(m_pasta.path());
-    const QString arquivo = m_pasta.filePath(u"r10.pdf"_s);
-    const Resultado pdf = kolvaRelatorio(dia("r10") + QStringList{u"--pdf"_s, arquivo, u"--conexao"_s, conexao});
+    const QString arquivo = m_pasta.filePath(u"r10.pdf"_s), guardado = m_pasta.filePath(u"r10.raf"_s);
+    const Resultado pdf = kolvaRelatorio(dia("r10") + QStringList{u"--pdf"_s, arquivo, u"--arquivo-relatorio"_s, guardado,
+                                                                  u"--conexao"_s, conexao});
     QVERIFY2(pdf.saida == 0, qPrintable(pdf.err));
 
     // "padrao": the spooler's default printer, the cups-pdf queue here.
@@ -352,6 +353,13 @@ void tst_Impressao::linhaDeComandoR10NaPadrao()
     const QString trabalho = r.out.trimmed();
     QVERIFY2(trabalho.startsWith(test::cups().fila + u'-'), qPrintable(trabalho));
     comparaComRelatorio(test::pdfDoTrabalho(trabalho.section(u'-', -1).toInt()), test::textoDasPaginas(arquivo));
+
+    // The archive of the same run, printed later without a database.
+    const Resultado doArquivo = kolvaRelatorio({u"abrir"_s, guardado, u"--impressora"_s, u"padrao"_s});
+    QVERIFY2(doArquivo.saida == 0, qPrintable(doArquivo.err));
+    const QString outro = doArquivo.out.trimmed();
+    QVERIFY2(outro.startsWith(test::cups().fila + u'-'), qPrintable(outro));
+    comparaComRelatorio(test::pdfDoTrabalho(outro.section(u'-', -1).toInt()), test::textoDasPaginas(arquivo));
 }
 
 
