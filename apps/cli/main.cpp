@@ -16,12 +16,20 @@
 #include <generator.h>
 #include <globallibrary.h>
 #include <kolva/kolva.h>
+#include <report/archive.h>
 #include <report/devices.h>
+#include <report/report.h>
+#include <routines.h>
 
+#include <QCryptographicHash>
 #include <QGuiApplication>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -94,6 +102,101 @@ QString plantaExemplo()
     return pasta;
 }
 
+bool podeGravar(const QString &arquivo)
+{
+    const QFileInfo destino(arquivo);
+    return !destino.isDir() && QFileInfo(destino.absolutePath()).isWritable() && (!destino.exists() || destino.isWritable());
+}
+
+// The half carcasses the pages list: one sequence number printed for each.
+int meiasCarcacas(const report::Document &paginas)
+{
+    const QString elemento = paginas.info().report == u"R08"_s ? u"ppDBText10"_s : u"ppDBText14"_s;
+    int total = 0;
+    for (int p = 0; p < paginas.pageCount(); ++p)
+        for (const report::PageItem &item : paginas.page(p).items)
+            if (paginas.sourceName(item.source) == elemento && item.length > 0)
+                ++total;
+    return total;
+}
+
+QString sha256(const QString &arquivo)
+{
+    QFile f(arquivo);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// The manifest: one JSON object with the facts the output was produced from and the digest of
+// every file written.
+void gravaManifesto(const cli::Opcoes &o, const report::Document &paginas, const QString &banco, const QString &empresa,
+                    const QStringList &gravados)
+{
+    const report::DocumentInfo &info = paginas.info();
+    QJsonObject filtros;
+    for (const auto &[nome, valor] : info.parameters)
+        filtros.insert(nome, valor);
+    QJsonArray arquivos;
+    for (const QString &arquivo : gravados)
+        arquivos.append(QJsonObject{{u"arquivo"_s, QFileInfo(arquivo).absoluteFilePath()}, {u"sha256"_s, sha256(arquivo)}});
+    QJsonObject m{{u"relatorio"_s, info.report},
+                  {u"titulo"_s, info.title},
+                  {u"filtros"_s, filtros},
+                  {u"horaServidor"_s, info.produced.toString(Qt::ISODate)},
+                  {u"usuario"_s, info.author},
+                  {u"paginas"_s, paginas.pageCount()},
+                  {u"meiasCarcacas"_s, meiasCarcacas(paginas)},
+                  {u"arquivos"_s, arquivos}};
+    for (const auto &[nome, valor] : info.parameters) {
+        if (nome == u"Linha"_s)
+            m.insert(u"linha"_s, valor);
+        else if (nome == u"Data"_s)
+            m.insert(u"data"_s, valor);
+    }
+    if (!banco.isEmpty())
+        m.insert(u"banco"_s, banco);
+    if (!empresa.isEmpty())
+        m.insert(u"empresa"_s, empresa);
+    if (o.relatorio == cli::Relatorio::Abrir)
+        m.insert(u"arquivoRelatorio"_s, QFileInfo(o.arquivoRelatorio).absoluteFilePath());
+    QSaveFile f(o.manifesto);
+    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(m).toJson()) < 0 || !f.commit())
+        throw report::PrintError(u"Não foi possível gravar o manifesto %1 (%2)."_s.arg(o.manifesto, f.errorString()));
+}
+
+// The pages to their outputs: the printer queue or the PDF file, the archive, the manifest.
+// Returns the spooler's job id, 0 without a printer.
+int entrega(const cli::Opcoes &o, const report::Document &paginas, const std::optional<report::PrinterQueue> &fila,
+            const QString &banco, const QString &empresa)
+{
+    QStringList gravados;
+    int trabalho = 0;
+    if (fila) {
+        progresso(u"Enviando à impressora %1..."_s.arg(fila->name));
+        report::JobOptions job;
+        job.title = paginas.info().title;
+        trabalho = report::printToQueue(paginas, fila->name, job);
+    } else if (!o.pdf.isEmpty()) {
+        QString falha;
+        if (!report::writePdf(paginas, o.pdf, &falha, {o.pdfa}))
+            throw report::PrintError(falha);
+        gravados << o.pdf;
+    }
+    if (o.relatorio != cli::Relatorio::Abrir && !o.arquivoRelatorio.isEmpty()) {
+        try {
+            report::writeArchive(paginas, o.arquivoRelatorio);
+        } catch (const report::ArchiveError &e) {
+            throw report::PrintError(e.message());
+        }
+        gravados << o.arquivoRelatorio;
+    }
+    if (!o.manifesto.isEmpty())
+        gravaManifesto(o, paginas, banco, empresa, gravados);
+    return trabalho;
+}
+
 int executar(const cli::Opcoes &o)
 {
     // The printer queue first: a missing printer or a stopped spooler ends the command before
@@ -106,13 +209,43 @@ int executar(const cli::Opcoes &o)
             erro(e.message());
             return ErroGravacao;
         }
-    } else {
-        const QFileInfo destino(o.pdf);
-        if (destino.isDir() || !QFileInfo(destino.absolutePath()).isWritable()
-            || (destino.exists() && !destino.isWritable())) {
-            erro(u"Não é possível gravar o arquivo de --pdf: %1"_s.arg(o.pdf));
+    } else if (!o.pdf.isEmpty() && !podeGravar(o.pdf)) {
+        erro(u"Não é possível gravar o arquivo de --pdf: %1"_s.arg(o.pdf));
+        return EntradaInvalida;
+    }
+    if (o.relatorio != cli::Relatorio::Abrir && !o.arquivoRelatorio.isEmpty() && !podeGravar(o.arquivoRelatorio)) {
+        erro(u"Não é possível gravar o arquivo de --arquivo-relatorio: %1"_s.arg(o.arquivoRelatorio));
+        return EntradaInvalida;
+    }
+    if (!o.manifesto.isEmpty() && !podeGravar(o.manifesto)) {
+        erro(u"Não é possível gravar o arquivo de --manifesto: %1"_s.arg(o.manifesto));
+        return EntradaInvalida;
+    }
+
+    if (o.relatorio == cli::Relatorio::Abrir) {
+        // An archive: the pages as they were produced, no database.
+        std::shared_ptr<report::Document> paginas;
+        try {
+            paginas = report::loadArchive(o.arquivoRelatorio);
+        } catch (const report::ArchiveError &e) {
+            erro(e.message());
             return EntradaInvalida;
         }
+        int trabalho = 0;
+        try {
+            trabalho = entrega(o, *paginas, fila, {}, {});
+        } catch (const report::PrintError &e) {
+            erro(e.message());
+            return ErroGravacao;
+        } catch (const Erro &e) {
+            erro(QString::fromUtf8(e.what()));
+            return saidaDe(e.tipo());
+        }
+        if (fila)
+            QTextStream(stdout) << fila->name << u"-"_s << trabalho << Qt::endl;
+        else
+            QTextStream(stdout) << QFileInfo(o.pdf).absoluteFilePath() << Qt::endl;
+        return Gravado;
     }
 
     QString texto;
@@ -140,30 +273,39 @@ int executar(const cli::Opcoes &o)
 
     int trabalho = 0;
     try {
+        // The production time is the server's: printed on the pages, kept in the PDF and the
+        // archive.
+        const QDateTime hora = session::DataHoraServidor();
+        const QString banco = session::Global_Library->dialect().name();
+        const QString empresa = o.empresa ? QString::number(*o.empresa, 'f', 0)
+                                          : session::Global_Library->defaultCompany();
         std::shared_ptr<report::Document> paginas;
-        report::JobOptions job;
         if (o.relatorio == cli::Relatorio::R08) {
-            job.title = u"R08 - Mapeamento de Câmaras de Resfriamento"_s;
             progresso(u"Gerando o R08..."_s);
             reports::r08::ParametrosR08 p;
             preenche(p, o);
             p.conformePara = o.conformePara;
             p.assinaturas = o.assinaturas;
-            paginas = reports::r08::CorridaR08().produz(p);
+            reports::r08::CorridaR08 corrida;
+            corrida.relatorio().setPrintDateTime(hora);
+            corrida.relatorio().setDocumentInfo(reports::descricao(
+                u"R08"_s, u"R08 - Mapeamento de Câmaras de Resfriamento"_s, p,
+                {{u"Exibir Conforme Para"_s, o.conformePara ? u"Sim"_s : u"Não"_s},
+                 {u"Exibir Assinaturas"_s, o.assinaturas ? u"Sim"_s : u"Não"_s}}));
+            paginas = corrida.produz(p);
         } else {
-            job.title = u"R10 - Registro de pH em Meias Carcaças"_s;
             progresso(u"Gerando o R10..."_s);
             reports::r10::ParametrosR10 p;
             preenche(p, o);
             p.situacao = o.situacao;
-            paginas = reports::r10::CorridaR10().produz(p);
+            reports::r10::CorridaR10 corrida;
+            corrida.relatorio().setPrintDateTime(hora);
+            static const QString situacoes[] = {u"Conforme"_s, u"Não Conforme"_s, u"Todas"_s};
+            corrida.relatorio().setDocumentInfo(reports::descricao(u"R10"_s, u"R10 - Registro de pH em Meias Carcaças"_s, p,
+                                                                   {{u"Situação"_s, situacoes[qBound(0, o.situacao, 2)]}}));
+            paginas = corrida.produz(p);
         }
-        if (fila) {
-            progresso(u"Enviando à impressora %1..."_s.arg(fila->name));
-            trabalho = report::printToQueue(*paginas, fila->name, job);
-        } else {
-            reports::gravaPdf(*paginas, o.pdf);
-        }
+        trabalho = entrega(o, *paginas, fila, banco, empresa);
     } catch (const report::PrintError &e) {
         erro(e.message());
         return ErroGravacao;
@@ -183,7 +325,7 @@ int executar(const cli::Opcoes &o)
                      .arg(trabalho));
         return Gravado;
     }
-    QTextStream(stdout) << QFileInfo(o.pdf).absoluteFilePath() << Qt::endl;
+    QTextStream(stdout) << QFileInfo(o.pdf.isEmpty() ? o.arquivoRelatorio : o.pdf).absoluteFilePath() << Qt::endl;
     return Gravado;
 }
 

@@ -7,10 +7,13 @@ namespace kolva::cli {
 QString textoAjuda()
 {
     return u"Uso: kolva-relatorio r08|r10 --linha ID --data DD/MM/AAAA (--pdf ARQUIVO | --impressora NOME)\n"
+           u"                       [--arquivo-relatorio ARQUIVO.raf] [--manifesto ARQUIVO.json] [--pdfa]\n"
            u"                       [--conexao ARQUIVO] [--empresa N]\n"
            u"                       [--habilitacao CODIGO]... [--lote N]... [--camara N]...\n"
            u"                       [--situacao conforme|nao-conforme|todas]   (r10; padrão todas)\n"
            u"                       [--sem-conforme-para] [--assinaturas]      (r08)\n"
+           u"       kolva-relatorio abrir ARQUIVO.raf (--pdf ARQUIVO | --impressora NOME) [--pdfa]\n"
+           u"                       [--manifesto ARQUIVO.json]\n"
            u"\n"
            u"Gera o relatório R08 (Mapeamento de Câmaras de Resfriamento) ou R10 (Registro de pH\n"
            u"em Meias Carcaças) da linha de produção e data de abate em um arquivo PDF ou na\n"
@@ -21,6 +24,13 @@ QString textoAjuda()
            u"                      \"padrao\" é a impressora padrão. A fila é verificada antes\n"
            u"                      de gerar o relatório; o número do trabalho aceito é escrito\n"
            u"                      na saída.\n"
+           u"  --arquivo-relatorio ARQUIVO   grava também (ou só) o arquivo de relatório (.raf),\n"
+           u"                      que se abre depois na visualização ou com \"abrir\".\n"
+           u"  --manifesto ARQUIVO grava um objeto JSON com o relatório, os filtros, a hora do\n"
+           u"                      servidor, o usuário, as páginas e o SHA-256 de cada arquivo gravado.\n"
+           u"  --pdfa              grava o PDF como PDF/A-1b, para guarda de longo prazo.\n"
+           u"  abrir ARQUIVO.raf   gera o PDF ou imprime um arquivo de relatório gravado antes,\n"
+           u"                      sem acessar o banco de dados.\n"
            u"  --conexao ARQUIVO   texto de parâmetros de conexão (SERVER NAME=, USER NAME=,\n"
            u"                      PASSWORD=, DEFAULT COMPANY=); sem ele, a planta de exemplo.\n"
            u"  --empresa N         troca a empresa da sessão depois de conectar.\n"
@@ -29,7 +39,8 @@ QString textoAjuda()
            u"Nenhuma senha é aceita na linha de comando.\n"
            u"Saída: 0 relatório gravado ou aceito pela fila de impressão; 1 nada a relatar;\n"
            u"2 argumentos ou valores inválidos; 3 erro de banco de dados; 4 erro ao gravar o PDF\n"
-           u"ou ao imprimir (impressora inexistente, serviço de impressão parado, trabalho recusado).\n"_s;
+           u"ou ao imprimir (impressora inexistente, serviço de impressão parado, trabalho recusado).\n"
+           u"Com abrir, um arquivo de relatório ilegível ou danificado dá 2.\n"_s;
 }
 
 Analise analisar(const QStringList &argumentos)
@@ -37,6 +48,7 @@ Analise analisar(const QStringList &argumentos)
     Analise resultado;
     Opcoes o;
     bool temRelatorio = false, temLinha = false, temData = false, temPdf = false;
+    bool abrir = false;
     bool soR10 = false, soR08 = false;
     auto erro = [&](const QString &texto) {
         resultado.erro = texto;
@@ -60,6 +72,21 @@ Analise analisar(const QStringList &argumentos)
                 return erro(u"Informe um só relatório (r08 ou r10)."_s);
             o.relatorio = arg.toLower() == u"r08"_s ? Relatorio::R08 : Relatorio::R10;
             temRelatorio = true;
+        } else if (arg == u"abrir"_s && !temRelatorio) {
+            if (!valor(&o.arquivoRelatorio) || o.arquivoRelatorio.isEmpty())
+                return erro(u"Falta o arquivo de relatório de abrir."_s);
+            o.relatorio = Relatorio::Abrir;
+            temRelatorio = abrir = true;
+        } else if (arg == u"--arquivo-relatorio"_s) {
+            if (!valor(&o.arquivoRelatorio) || o.arquivoRelatorio.isEmpty())
+                return erro(u"Falta o arquivo de --arquivo-relatorio."_s);
+            if (abrir)
+                return erro(u"A opção --arquivo-relatorio não vale com abrir."_s);
+        } else if (arg == u"--manifesto"_s) {
+            if (!valor(&o.manifesto) || o.manifesto.isEmpty())
+                return erro(u"Falta o arquivo de --manifesto."_s);
+        } else if (arg == u"--pdfa"_s) {
+            o.pdfa = true;
         } else if (arg == u"--linha"_s) {
             bool ok = false;
             if (!valor(&v) || (o.linha = v.toDouble(&ok), !ok) || v.contains(u'.') || v.contains(u','))
@@ -127,14 +154,24 @@ Analise analisar(const QStringList &argumentos)
     }
     if (!temRelatorio)
         return erro(u"Informe o relatório: r08 ou r10 (veja --help)."_s);
+    if (abrir) {
+        if (temLinha || temData || soR08 || soR10 || !o.conexao.isEmpty() || o.empresa || !o.habilitacoes.isEmpty()
+            || !o.lotes.isEmpty() || !o.camaras.isEmpty())
+            return erro(u"abrir usa o arquivo de relatório como foi gravado: só --pdf, --impressora, --pdfa e "
+                        u"--manifesto valem com ele."_s);
+        if (temPdf == o.impressora.has_value())
+            return erro(u"Informe --pdf ou --impressora para abrir."_s);
+        resultado.opcoes = o;
+        return resultado;
+    }
     if (!temLinha)
         return erro(u"Falta a opção --linha."_s);
     if (!temData)
         return erro(u"Falta a opção --data."_s);
     if (temPdf && o.impressora)
         return erro(u"Informe --pdf ou --impressora, não os dois."_s);
-    if (!temPdf && !o.impressora)
-        return erro(u"Falta a opção --pdf (ou --impressora)."_s);
+    if (!temPdf && !o.impressora && o.arquivoRelatorio.isEmpty())
+        return erro(u"Falta a opção --pdf (ou --impressora, ou --arquivo-relatorio)."_s);
     if (soR10 && o.relatorio != Relatorio::R10)
         return erro(u"A opção --situacao vale só para o r10."_s);
     if (soR08 && o.relatorio != Relatorio::R08)

@@ -8,7 +8,7 @@
 
 namespace kolva::cli {
 
-enum class Relatorio { R08, R10 };
+enum class Relatorio { R08, R10, Abrir };
 
 // What one call of kolva-relatorio asks for.
 struct Opcoes
@@ -17,6 +17,9 @@ struct Opcoes
     double linha = 0;
     QDate data;
     QString pdf;                     // the PDF file; empty when the report goes to a printer
+    QString arquivoRelatorio;        // the report archive to write (r08, r10) or to open (abrir)
+    QString manifesto;               // the JSON manifest to write beside the output; empty: none
+    bool pdfa = false;               // the PDF (file or printer job) as PDF/A-1b
     // The printer queue (--impressora); "padrao" is the default printer, given here as an empty
     // name. Without a value the report goes to the PDF file.
     std::optional<QString> impressora;

@@ -8,12 +8,14 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLibrary>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTextStream>
 
@@ -48,6 +50,7 @@ struct Exports
     KolvaLibExit libExit = nullptr;
     KolvaExibeRelatorio r08 = nullptr;
     KolvaExibeRelatorio r10 = nullptr;
+    void (*abreArquivo)(const char *) = nullptr;
     const char *(*describe)() = nullptr;
 
     QString session() const { return describe ? QString::fromUtf8(describe()) : QString(); }
@@ -93,6 +96,17 @@ public:
         relatorios->addSeparator();
         add(u"R10 - Registro de pH em Meias Carcaças"_s, m_exports.r10, true);
         add(u"R10 - Registro de pH em Meias Carcaças (não modal)"_s, m_exports.r10, false);
+        relatorios->addSeparator();
+        QAction *abrir = relatorios->addAction(u"&Abrir arquivo de relatório..."_s);
+        abrir->setEnabled(m_exports.abreArquivo != nullptr);
+        connect(abrir, &QAction::triggered, this, [this] {
+            const QString arquivo = QFileDialog::getOpenFileName(
+                this, u"Abrir arquivo de relatório"_s,
+                QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                u"Arquivo de relatório (*.raf)"_s);
+            if (!arquivo.isEmpty())
+                guarded(this, [&] { m_exports.abreArquivo(arquivo.toUtf8().constData()); });
+        });
 
         QMenu *sessao = menuBar()->addMenu(u"&Sessão"_s);
         QAction *empresa = sessao->addAction(u"&Empresa..."_s);
@@ -147,6 +161,7 @@ int main(int argc, char **argv)
     exports.r08 = reinterpret_cast<KolvaExibeRelatorio>(library.resolve("Ex_F_RMapeamentoCamaraResfriamentoV6"));
     exports.r10 = reinterpret_cast<KolvaExibeRelatorio>(library.resolve("Ex_F_RMapaRegistroPHV6"));
     exports.describe = reinterpret_cast<const char *(*)()>(library.resolve("KolvaDescreveSessao"));
+    exports.abreArquivo = reinterpret_cast<void (*)(const char *)>(library.resolve("KolvaAbreArquivoRelatorio"));
     if (!exports.dbSync || !exports.setEmpresa || !exports.libExit)
         return fail(u"A biblioteca não exporta DBSyncXE, SetEmpresa e LibExit."_s);
 

@@ -2,6 +2,7 @@
 // boxed fields, groups, page header and footer, page n of m) produced by the engine and
 // written to PDF and to page images, against the floor: the same pages drawn straight with
 // QPainter on a QPdfWriter in the same run. The last output line is one JSON object.
+#include "report/archive.h"
 #include "report/devices.h"
 #include "report/displayformat.h"
 #include "report/report.h"
@@ -288,6 +289,23 @@ int main(int argc, char **argv)
         << " ms, page model " << document->memoryBytes() / 1048576.0 << " MB, peak so far " << engineMb << " MB"
         << Qt::endl;
 
+    // The same pages as a report archive: written, and read back as the preview would.
+    const QString archive = QDir(out).filePath(QStringLiteral("engine.raf"));
+    timer.restart();
+    try {
+        writeArchive(*document, archive);
+    } catch (const ArchiveError &e) {
+        log << e.message() << Qt::endl;
+        return 1;
+    }
+    const qint64 archiveWriteNs = timer.nsecsElapsed();
+    timer.restart();
+    const int archivePages = loadArchive(archive)->pageCount();
+    const qint64 archiveReadNs = timer.nsecsElapsed();
+    log << "archive: " << QFileInfo(archive).size() << " bytes (PDF " << QFileInfo(enginePdf).size() << "), written in "
+        << archiveWriteNs / 1e6 << " ms, " << archivePages << " pages read back in " << archiveReadNs / 1e6 << " ms"
+        << Qt::endl;
+
     // Floor: the same pages drawn directly.
     const QString floorPdf = QDir(out).filePath(QStringLiteral("floor.pdf"));
     timer.restart();
@@ -324,6 +342,9 @@ int main(int argc, char **argv)
         {QStringLiteral("first_page_ms"), round2(firstPageNs / 1e6)},
         {QStringLiteral("pdf_bytes_per_page"), std::round(pdfBytes)},
         {QStringLiteral("floor_pdf_bytes_per_page"), std::round(floorBytes)},
+        {QStringLiteral("archive_bytes_per_page"), std::round(double(QFileInfo(archive).size()) / pages)},
+        {QStringLiteral("archive_to_pdf"), round2(double(QFileInfo(archive).size()) / QFileInfo(enginePdf).size())},
+        {QStringLiteral("archive_read_ms"), round2(archiveReadNs / 1e6)},
     };
     std::fputs(QJsonDocument(json).toJson(QJsonDocument::Compact).constData(), stdout);
     std::fputs("\n", stdout);

@@ -289,8 +289,14 @@ void propriedadeRuralLote(sqlite3_context *ctx, int, sqlite3_value **argv)
 
 void sysdate(sqlite3_context *ctx, int, sqlite3_value **)
 {
-    const QByteArray now =
-        QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s).toLatin1();
+    // The embedded server's clock can be fixed ('YYYY-MM-DD HH:MM:SS' in KOLVA_HORA_SERVIDOR),
+    // so that runs over the same data are repeatable to the byte.
+    static const QByteArray fixed = [] {
+        const QDateTime when = QDateTime::fromString(qEnvironmentVariable("KOLVA_HORA_SERVIDOR"), u"yyyy-MM-dd HH:mm:ss"_s);
+        return when.isValid() ? when.toString(u"yyyy-MM-dd HH:mm:ss"_s).toLatin1() : QByteArray();
+    }();
+    const QByteArray now = !fixed.isEmpty() ? fixed
+                                            : QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s).toLatin1();
     sqlite3_result_text(ctx, now.constData(), int(now.size()), SQLITE_TRANSIENT);
 }
 

@@ -6,6 +6,7 @@
 #include "forms/numedit.h"
 #include "forms/printform7.h"
 
+#include <report/archive.h>
 #include <report/report.h>
 #include <report/viewer.h>
 
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -100,6 +102,29 @@ QString defaultPdfFile()
     if (folder.isEmpty())
         folder = QDir::homePath();
     return QDir(folder).filePath(u"Report.pdf"_s);
+}
+
+QString defaultArchiveFile()
+{
+    return QFileInfo(defaultPdfFile()).dir().filePath(u"ReportArchive.raf"_s);
+}
+
+bool AbreArquivoRelatorio(const QString &fileName, QWidget *parent)
+{
+    std::shared_ptr<report::Document> pages;
+    const bool read = executaEvento(parent, [&] {
+        try {
+            pages = report::loadArchive(fileName);
+        } catch (const report::ArchiveError &e) {
+            throw kolva::Erro(e.message().toStdString());
+        }
+    });
+    if (!read || !pages)
+        return false;
+    TCF_Preview7 preview(parent);
+    preview.setWindowTitle(pages->info().title.isEmpty() ? QFileInfo(fileName).fileName() : pages->info().title);
+    preview.Execute(pages);
+    return true;
 }
 
 QStringList TCF_Preview7::zoomItems()
@@ -282,6 +307,15 @@ void TCF_Preview7::Execute(report::Report *report)
     // A report that wants its pages as thumbnails says so in its "showThumbnails" property.
     if (report && report->property("showThumbnails").toBool())
         setShowThumbnails(true);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    exec();
+}
+
+void TCF_Preview7::Execute(std::shared_ptr<report::Document> pages)
+{
+    ppViewer1->setReport(nullptr);
+    ppViewer1->setDocument(std::move(pages));
+    ppViewer1->setDefaultPrintFile(defaultPdfFile());
     setWindowState(windowState() | Qt::WindowMaximized);
     exec();
 }

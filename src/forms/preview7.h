@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QAction;
 class QComboBox;
 class QFrame;
@@ -15,6 +17,7 @@ class QMenu;
 class QToolButton;
 
 namespace kolva::report {
+class Document;
 class Report;
 class ThumbnailView;
 class Viewer;
@@ -37,6 +40,9 @@ public:
     // report's "showThumbnails" property (true) puts page thumbnails beside the viewer; the
     // print dialog offers defaultPdfFile() when the report names no file of its own.
     void Execute(report::Report *report);
+    // The same for pages already made (an opened report archive): shown, searched and printed
+    // as they are, never produced again.
+    void Execute(std::shared_ptr<report::Document> pages);
 
     // Page thumbnails beside the viewer.
     void setShowThumbnails(bool show);
@@ -122,5 +128,11 @@ extern TCF_Preview7 *CF_Preview7;
 
 // The file the print dialog offers for output to PDF: "Report.pdf" in the user's documents.
 QString defaultPdfFile();
+// The file the print dialog offers for the report archive: "ReportArchive.raf" there too.
+QString defaultArchiveFile();
+
+// Opens a report archive in a preview window, modally; a file that cannot be read ends in the
+// error box with the loader's message. Returns false then.
+bool AbreArquivoRelatorio(const QString &fileName, QWidget *parent = nullptr);
 
 } // namespace kolva::forms

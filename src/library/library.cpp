@@ -7,6 +7,7 @@
 #include <routines.h>
 #include <statements.h>
 
+#include <forms/preview7.h>
 #include <forms/traducao.h>
 #include <kolva/kolva.h>
 #include <lookup/lookup.h>
@@ -168,6 +169,14 @@ KOLVA_EXPORT void Ex_F_RMapeamentoCamaraResfriamentoV6(void *, bool modal)
 KOLVA_EXPORT void Ex_F_RMapaRegistroPHV6(void *, bool modal)
 {
     kolva::reports::r10::Ex_F_RMapaRegistroPHV6(modal, kolva::library::ownerWindow());
+}
+
+// Outside the host contract: opens a report archive (.raf, path in UTF-8) in the preview,
+// modally; a file that cannot be read is shown in the error box. Needs no session.
+KOLVA_EXPORT void KolvaAbreArquivoRelatorio(const char *arquivo)
+{
+    if (arquivo)
+        kolva::forms::AbreArquivoRelatorio(QString::fromUtf8(arquivo), kolva::library::ownerWindow());
 }
 
 // Diagnostic outside the host contract: a one-line description of the session (engine, server

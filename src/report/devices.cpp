@@ -1,13 +1,18 @@
 #include "report/devices.h"
 
+#include "report/archive.h"
 #include "report/report.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QBuffer>
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHashSeed>
 #include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +25,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRawFont>
+#include <QScopeGuard>
 #include <QVarLengthArray>
 
 #include <cups/cups.h>
@@ -297,27 +303,193 @@ QImage renderPage(const Document &document, int pageIndex, double dpi)
 
 namespace {
 
+QByteArray pdfText(const QString &text)
+{
+    // UTF-16BE with its byte order mark, in hexadecimal: any character, no escaping.
+    QByteArray out = "<FEFF";
+    for (QChar c : text)
+        out += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    return out + '>';
+}
+
+QByteArray pdfDate(const QDateTime &when)
+{
+    const int offset = when.offsetFromUtc();
+    QByteArray out = "(D:" + when.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
+    if (offset == 0)
+        return out + "Z)";
+    const int minutes = qAbs(offset) / 60;
+    return out + (offset < 0 ? '-' : '+') + QByteArray::number(minutes / 60).rightJustified(2, '0') + '\''
+        + QByteArray::number(minutes % 60).rightJustified(2, '0') + "')";
+}
+
+QString xmpDate(const QDateTime &when)
+{
+    return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+const QString kCreator = QStringLiteral("Kolva Relatórios");
+
+QDateTime producedOf(const DocumentInfo &info)
+{
+    // A document made without a production (an empty one) still gets a fixed date.
+    return info.produced.isValid() ? info.produced : QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
+QByteArray xmpMetadata(const DocumentInfo &info, const QString &title, const QByteArray &id, bool pdfa)
+{
+    const QString date = xmpDate(producedOf(info));
+    auto esc = [](const QString &t) { return t.toHtmlEscaped(); };
+    const QString uuid = QStringLiteral("uuid:") + QString::fromLatin1(id.left(16).toHex());
+    QString x = QStringLiteral("<?xpacket begin='\uFEFF' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+                               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+                               "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n");
+    x += QStringLiteral("<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+                        "<dc:format>application/pdf</dc:format>\n"
+                        "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:title>\n")
+             .arg(esc(title));
+    if (!info.author.isEmpty())
+        x += QStringLiteral("<dc:creator><rdf:Seq><rdf:li>%1</rdf:li></rdf:Seq></dc:creator>\n").arg(esc(info.author));
+    if (!info.subject().isEmpty())
+        x += QStringLiteral("<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:description>\n")
+                 .arg(esc(info.subject()));
+    x += QStringLiteral("</rdf:Description>\n"
+                        "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+                        "xmp:CreatorTool=\"%1\" xmp:CreateDate=\"%2\" xmp:ModifyDate=\"%2\" xmp:MetadataDate=\"%2\"/>\n"
+                        "<rdf:Description rdf:about=\"\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" pdf:Producer=\"%1\"/>\n"
+                        "<rdf:Description rdf:about=\"\" xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\" "
+                        "xmpMM:DocumentID=\"%3\" xmpMM:InstanceID=\"%3\"/>\n")
+             .arg(esc(kCreator), date, uuid);
+    if (pdfa)
+        x += QStringLiteral("<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" "
+                            "pdfaid:part=\"1\" pdfaid:conformance=\"B\"/>\n");
+    x += QStringLiteral("</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>");
+    return x.toUtf8();
+}
+
+QByteArray infoDictionary(const DocumentInfo &info, const QString &title)
+{
+    const QByteArray date = pdfDate(producedOf(info));
+    QByteArray d = "<<\n/Title " + pdfText(title) + "\n";
+    if (!info.author.isEmpty())
+        d += "/Author " + pdfText(info.author) + "\n";
+    if (!info.subject().isEmpty())
+        d += "/Subject " + pdfText(info.subject()) + "\n";
+    d += "/Creator " + pdfText(kCreator) + "\n/Producer " + pdfText(kCreator) + "\n/CreationDate " + date
+        + "\n/ModDate " + date + "\n>>";
+    return d;
+}
+
+// Qt writes the Info dictionary first (object 1) with the clock's date and its own producer,
+// and a random file identifier for PDF/A. The dictionary is replaced by the document's own, the
+// cross-reference table moved along, and the identifier set from the content digest. False
+// when the file is not laid out as expected.
+bool finishPdf(QByteArray &pdf, const QByteArray &info, const QByteArray &id)
+{
+    qsizetype start = pdf.indexOf("\n1 0 obj\n");
+    if (start < 0)
+        return false;
+    ++start;
+    qsizetype end = pdf.indexOf("endobj\n", start);
+    if (end < 0)
+        return false;
+    end += 7;
+    const QByteArray object = "1 0 obj\n" + info + "\nendobj\n";
+    const qsizetype delta = object.size() - (end - start);
+
+    const qsizetype startxref = pdf.lastIndexOf("startxref\n");
+    if (startxref < 0)
+        return false;
+    bool ok = false;
+    const qsizetype xrefAt = pdf.mid(startxref + 10, 20).split('\n').value(0).trimmed().toLongLong(&ok);
+    if (!ok || pdf.mid(xrefAt, 5) != "xref\n")
+        return false;
+    qsizetype line = xrefAt + 5;
+    const qsizetype lineEnd = pdf.indexOf('\n', line);
+    const QList<QByteArray> range = pdf.mid(line, lineEnd - line).trimmed().split(' ');
+    const int count = range.size() == 2 ? range[1].toInt(&ok) : 0;
+    if (!ok || count <= 0)
+        return false;
+    line = lineEnd + 1;
+    for (int i = 0; i < count; ++i, line += 20) {
+        if (line + 20 > pdf.size() || pdf[line + 17] != 'n')
+            continue;
+        const qsizetype offset = pdf.mid(line, 10).toLongLong(&ok);
+        if (!ok)
+            return false;
+        if (offset >= end)
+            pdf.replace(line, 10, QByteArray::number(offset + delta).rightJustified(10, '0'));
+    }
+    qsizetype trailer = pdf.indexOf("trailer\n<<\n", line);
+    if (trailer < 0)
+        return false;
+    const QByteArray hex = id.left(16).toHex();
+    const QByteArray ids = "/ID [ <" + hex + "> <" + hex + "> ]";
+    const qsizetype idAt = pdf.indexOf("/ID [", trailer);
+    if (idAt >= 0) {
+        const qsizetype idEnd = pdf.indexOf(']', idAt);
+        pdf.replace(idAt, idEnd + 1 - idAt, ids);
+    } else {
+        pdf.insert(trailer + 11, ids + '\n');
+    }
+    const qsizetype sx = pdf.lastIndexOf("startxref\n");
+    const qsizetype sxEnd = pdf.indexOf('\n', sx + 10);
+    pdf.replace(sx + 10, sxEnd - sx - 10, QByteArray::number(xrefAt + delta));
+    pdf.replace(start, end - start, object);
+    return true;
+}
+
+// The pages in the given order as a PDF; empty when the writer refused.
+QByteArray pdfBytes(const Document &document, const QList<int> &pages, const QString &title,
+                    const PdfOptions &options)
+{
+    const DocumentInfo &info = document.info();
+    const QString shownTitle = title.isEmpty() ? info.title : title;
+    QByteArray digest = contentDigest(document);
+    for (int page : pages)
+        digest += QByteArray::number(page) + ',';
+    const QByteArray id = QCryptographicHash::hash(digest + shownTitle.toUtf8() + char(options.pdfa),
+                                                   QCryptographicHash::Sha256);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    // Qt's PDF engine writes its fonts in the order of a hash table: with the process's random
+    // seed the order, and so the bytes, would change from run to run.
+    QHashSeed::setDeterministicGlobalSeed();
+    const auto randomAgain = qScopeGuard([] { QHashSeed::resetRandomGlobalSeed(); });
+    {
+        QPdfWriter writer(&buffer);
+        writer.setCreator(kCreator);
+        writer.setTitle(shownTitle);
+        if (options.pdfa)
+            writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+        writer.setDocumentXmpMetadata(xmpMetadata(info, shownTitle, id, options.pdfa));
+        writer.setPageLayout(fullPageLayout(document));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return {};
+        PagePainter painterOfPages(painter, document, writer.resolution() / 25.4);
+        bool first = true;
+        for (int page : pages) {
+            if (!first)
+                writer.newPage();
+            first = false;
+            painterOfPages.paint(page);
+        }
+        if (!painter.end())
+            return {};
+    }
+    QByteArray pdf = buffer.data();
+    if (!finishPdf(pdf, infoDictionary(info, shownTitle), id))
+        return {};
+    return pdf;
+}
+
 // The pages in the given order on a PDF written to device; false when the device refused.
 bool writePdfPages(const Document &document, QIODevice &device, const QList<int> &pages,
-                   const QString &title)
+                   const QString &title, const PdfOptions &options = {})
 {
-    QPdfWriter writer(&device);
-    writer.setCreator(QStringLiteral("Kolva Relatórios"));
-    if (!title.isEmpty())
-        writer.setTitle(title);
-    writer.setPageLayout(fullPageLayout(document));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        return false;
-    PagePainter painterOfPages(painter, document, writer.resolution() / 25.4);
-    bool first = true;
-    for (int page : pages) {
-        if (!first)
-            writer.newPage();
-        first = false;
-        painterOfPages.paint(page);
-    }
-    return painter.end();
+    const QByteArray pdf = pdfBytes(document, pages, title, options);
+    return !pdf.isEmpty() && device.write(pdf) == pdf.size();
 }
 
 QList<int> allPages(const Document &document)
@@ -330,7 +502,7 @@ QList<int> allPages(const Document &document)
 }
 
 bool writePdfFile(const Document &document, const QString &fileName, const QList<int> &pages,
-                  const QString &title, QString *error)
+                  const QString &title, QString *error, const PdfOptions &options = {})
 {
     auto failed = [&](const QString &reason) {
         if (error) {
@@ -347,7 +519,7 @@ bool writePdfFile(const Document &document, const QString &fileName, const QList
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return failed(file.errorString());
-    if (!writePdfPages(document, file, pages, title) || file.error() != QFileDevice::NoError)
+    if (!writePdfPages(document, file, pages, title, options) || file.error() != QFileDevice::NoError)
         return failed(file.errorString());
     file.close();
     if (file.error() != QFileDevice::NoError)
@@ -357,9 +529,65 @@ bool writePdfFile(const Document &document, const QString &fileName, const QList
 
 } // namespace
 
-bool writePdf(const Document &document, const QString &fileName, QString *error)
+bool writePdf(const Document &document, const QString &fileName, QString *error, const PdfOptions &options)
 {
-    return writePdfFile(document, fileName, allPages(document), QString(), error);
+    return writePdfFile(document, fileName, allPages(document), QString(), error, options);
+}
+
+QByteArray contentDigest(const Document &document)
+{
+    // Values by their bytes, texts by their characters: a null text and an empty one are alike.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    auto add = [&hash](const auto &value) {
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(&value), sizeof value));
+    };
+    auto addText = [&](QStringView text) {
+        add(qint64(text.size()));
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(text.data()), text.size() * 2));
+    };
+    const DocumentInfo &info = document.info();
+    addText(info.report);
+    addText(info.title);
+    addText(info.author);
+    addText(info.subject());
+    add(info.produced.isValid() ? info.produced.toMSecsSinceEpoch() : 0);
+    add(info.produced.isValid() ? info.produced.offsetFromUtc() : 0);
+    add(document.pageWidth());
+    add(document.pageHeight());
+    for (int s = 0; s < document.styleCount(); ++s) {
+        const Style &st = document.style(quint16(s));
+        addText(st.font.family);
+        add(st.font.size);
+        add(quint8(st.font.bold | st.font.italic << 1 | st.font.underline << 2 | st.hasPen << 3 | st.hasBrush << 4));
+        add(quint32(quint8(st.align) | quint8(st.valign) << 8 | quint8(st.fit) << 16));
+        add(st.textColor);
+        add(st.penColor);
+        add(st.penWidth);
+        add(st.brushColor);
+    }
+    for (int i = 0; i < document.imageCount(); ++i) {
+        const QImage image = document.image(quint32(i)).convertToFormat(QImage::Format_ARGB32);
+        add(image.width());
+        add(image.height());
+        for (int y = 0; y < image.height(); ++y)
+            hash.addData(QByteArrayView(reinterpret_cast<const char *>(image.constScanLine(y)), image.width() * 4));
+    }
+    for (int p = 0; p < document.pageCount(); ++p) {
+        const Page &page = document.page(p);
+        add(qint64(page.items.size()));
+        for (const PageItem &item : page.items) {
+            add(item.x);
+            add(item.y);
+            add(item.w);
+            add(item.h);
+            add(item.data);
+            add(quint32(item.length | quint32(item.style) << 16));
+            add(quint32(quint8(item.kind) | quint32(item.flags) << 8));
+            addText(document.sourceName(item.source));
+        }
+        addText(page.text);
+    }
+    return hash.result();
 }
 
 QPageLayout pageLayoutOf(const PageSetup &page)
@@ -383,10 +611,11 @@ QList<int> pagesToPrint(const QPrinter &printer, int pageCount)
     return pages;
 }
 
-PrintFileFormat printFileFormat(const QString &)
+PrintFileFormat printFileFormat(const QString &fileName)
 {
-    // One format today. A second one (the engine's archive) is told by its suffix here.
-    return PrintFileFormat::Pdf;
+    return QFileInfo(fileName).suffix().compare(QLatin1String("raf"), Qt::CaseInsensitive) == 0
+        ? PrintFileFormat::Archive
+        : PrintFileFormat::Pdf;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -568,7 +797,7 @@ int printToQueue(const Document &document, const QString &queueName, const JobOp
 
 // ---------------------------------------------------------------------------------------------
 
-int printDocument(const Document &document, const QPrinter &printer)
+int printDocument(const Document &document, const QPrinter &printer, const PdfOptions &pdf)
 {
     const QList<int> chosen = pagesToPrint(printer, document.pageCount());
     if (chosen.isEmpty())
@@ -592,8 +821,16 @@ int printDocument(const Document &document, const QPrinter &printer)
         QString error;
         switch (printFileFormat(fileName)) {
         case PrintFileFormat::Pdf:
-            if (!writePdfFile(document, fileName, pages, printer.docName(), &error))
+            if (!writePdfFile(document, fileName, pages, printer.docName(), &error, pdf))
                 throw PrintError(error);
+            break;
+        case PrintFileFormat::Archive:
+            // The archive keeps the document whole, to be printed from later.
+            try {
+                writeArchive(document, fileName);
+            } catch (const ArchiveError &e) {
+                throw PrintError(e.message());
+            }
             break;
         }
         return 0;
@@ -610,12 +847,12 @@ int printDocument(const Document &document, const QPrinter &printer)
     return printToQueue(document, printer.printerName(), options, chosen);
 }
 
-bool printReport(Report &report, const QPrinter &printer)
+bool printReport(Report &report, const QPrinter &printer, const PdfOptions &pdf)
 {
     auto document = report.createDocument();
     if (!report.produce(*document))
         return false;
-    printDocument(*document, printer);
+    printDocument(*document, printer, pdf);
     return true;
 }
 
@@ -625,55 +862,133 @@ QString noPrinterNote()
                           "no arquivo indicado abaixo.");
 }
 
-bool printReport(Report &report, QWidget *dialogParent)
+namespace {
+
+// What the print dialog starts from.
+struct DialogSetup {
+    QPageLayout layout;
+    QString docName;
+    QString pdfFile;     // the file offered for output to a file
+    QString archiveFile; // when not empty, the archive is offered beside PDF
+    bool showDialog = true;
+};
+
+// The print dialog on printer, as printReport(Report &, QWidget *) describes it. Returns false
+// when the user cancelled it.
+bool choosePrinter(QPrinter &printer, const DialogSetup &setup, QWidget *dialogParent, PdfOptions &pdf)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(report.documentName());
-    const QString file = report.defaultPrintFile();
+    printer.setDocName(setup.docName);
+    const QString file = setup.pdfFile;
     // The printer stays on the system's default printer: output to a file is the user's choice
     // in the dialog, where the default file waits. Only without any printer does it start there.
     const bool noPrinter = QPrinterInfo::availablePrinterNames().isEmpty();
     if (noPrinter) {
-        if (file.isEmpty() && !report.showPrintDialog())
+        if (file.isEmpty() && !setup.showDialog)
             throw PrintError(QStringLiteral("Nenhuma impressora está instalada neste computador: nada foi impresso."));
         printer.setOutputFormat(QPrinter::PdfFormat);
         if (!file.isEmpty())
             printer.setOutputFileName(file);
     }
     printer.setFullPage(true);
-    printer.setPageLayout(pageLayoutOf(report.definition().page));
+    printer.setPageLayout(setup.layout);
+    if (!setup.showDialog)
+        return true;
 
-    if (report.showPrintDialog()) {
-        QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, dialogParent);
-        dialog->setObjectName(QStringLiteral("DialogoImpressao"));
-        // The file offered when the user picks output to a file. Its folder (the user's
-        // documents) may not exist yet: it is made when the output goes to the file, as the
-        // dialog refuses a file it cannot write.
-        auto *fileName = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
-        if (fileName && !file.isEmpty()) {
-            fileName->setText(file);
-            auto makeFolder = [fileName, file] {
-                if (fileName->isEnabled() && fileName->text() == file)
-                    QDir().mkpath(QFileInfo(file).absolutePath());
-            };
-            if (auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers")))
-                QObject::connect(printers, &QComboBox::currentIndexChanged, fileName, makeFolder);
-            if (noPrinter)
+    QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, dialogParent);
+    dialog->setObjectName(QStringLiteral("DialogoImpressao"));
+    // The file offered when the user picks output to a file. Its folder (the user's
+    // documents) may not exist yet: it is made when the output goes to the file, as the
+    // dialog refuses a file it cannot write.
+    auto *fileName = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+    auto *box = qobject_cast<QBoxLayout *>(dialog->layout());
+    if (fileName && !file.isEmpty()) {
+        fileName->setText(file);
+        auto makeFolder = [fileName, file] {
+            if (fileName->isEnabled() && fileName->text() == file)
                 QDir().mkpath(QFileInfo(file).absolutePath());
-        }
-        if (noPrinter) {
-            auto *note = new QLabel(noPrinterNote(), dialog);
-            note->setObjectName(QStringLiteral("AvisoSemImpressora"));
-            note->setWordWrap(true);
-            if (auto *box = qobject_cast<QBoxLayout *>(dialog->layout()))
-                box->insertWidget(0, note);
-        }
-        const int result = dialog->exec();
-        delete dialog.data();
-        if (result != QDialog::Accepted)
-            return false;
+        };
+        if (auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers")))
+            QObject::connect(printers, &QComboBox::currentIndexChanged, fileName, makeFolder);
+        if (noPrinter)
+            QDir().mkpath(QFileInfo(file).absolutePath());
     }
-    return printReport(report, printer);
+    // The file's format (PDF or the report archive, told by the file's suffix) and PDF/A.
+    QCheckBox *pdfa = nullptr;
+    if (fileName && box) {
+        auto *row = new QWidget(dialog);
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        if (!setup.archiveFile.isEmpty()) {
+            auto *format = new QComboBox(row);
+            format->setObjectName(QStringLiteral("FormatoArquivo"));
+            format->addItem(QStringLiteral("PDF (*.pdf)"));
+            format->addItem(QStringLiteral("Arquivo de relatório (*.raf)"));
+            rowLayout->addWidget(new QLabel(QStringLiteral("Formato do arquivo:"), row));
+            rowLayout->addWidget(format);
+            const QString archive = setup.archiveFile;
+            QObject::connect(format, &QComboBox::currentIndexChanged, fileName, [fileName, file, archive](int index) {
+                const QString now = fileName->text();
+                const bool toArchive = index == 1;
+                if (toArchive && (now == file || now.isEmpty())) {
+                    QDir().mkpath(QFileInfo(archive).absolutePath());
+                    fileName->setText(archive);
+                } else if (!toArchive && now == archive) {
+                    fileName->setText(file);
+                } else {
+                    const QFileInfo info(now);
+                    fileName->setText(info.dir().filePath(info.completeBaseName() + (toArchive ? QStringLiteral(".raf")
+                                                                                                : QStringLiteral(".pdf"))));
+                }
+            });
+        }
+        pdfa = new QCheckBox(QStringLiteral("PDF/A (guarda de longo prazo)"), row);
+        pdfa->setObjectName(QStringLiteral("PdfA"));
+        rowLayout->addWidget(pdfa);
+        rowLayout->addStretch();
+        box->insertWidget(box->count() - 1, row);
+    }
+    if (noPrinter) {
+        auto *note = new QLabel(noPrinterNote(), dialog);
+        note->setObjectName(QStringLiteral("AvisoSemImpressora"));
+        note->setWordWrap(true);
+        if (box)
+            box->insertWidget(0, note);
+    }
+    const int result = dialog->exec();
+    if (dialog && pdfa)
+        pdf.pdfa = pdfa->isChecked();
+    delete dialog.data();
+    return result == QDialog::Accepted;
+}
+
+QPageLayout documentLayout(const Document &document)
+{
+    return fullPageLayout(document);
+}
+
+} // namespace
+
+bool printReport(Report &report, QWidget *dialogParent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    PdfOptions pdf;
+    if (!choosePrinter(printer,
+                       {pageLayoutOf(report.definition().page), report.documentName(), report.defaultPrintFile(),
+                        report.defaultArchiveFile(), report.showPrintDialog()},
+                       dialogParent, pdf))
+        return false;
+    return printReport(report, printer, pdf);
+}
+
+bool printDocument(const Document &document, QWidget *dialogParent, const QString &defaultFile)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    PdfOptions pdf;
+    if (!choosePrinter(printer, {documentLayout(document), document.info().title, defaultFile, {}, true}, dialogParent,
+                       pdf))
+        return false;
+    printDocument(document, printer, pdf);
+    return true;
 }
 
 } // namespace kolva::report

@@ -26,9 +26,22 @@ void paintPage(QPainter &painter, const Document &document, int pageIndex, doubl
 // A page as an image at the given resolution (dots per inch), on a white background.
 QImage renderPage(const Document &document, int pageIndex, double dpi);
 
-// Every page of the document to a PDF file (fonts embedded as subsets). On failure returns
-// false and, when asked, the reason (Portuguese, with the system's own words).
-bool writePdf(const Document &document, const QString &fileName, QString *error = nullptr);
+// How a PDF is written. The bytes depend only on the pages and the document's info: the
+// creation date is the production time, the file identifier a digest of the content, so the
+// same pages give the same file.
+struct PdfOptions {
+    bool pdfa = false; // PDF/A-1b: fonts embedded, identification and output intent, no transparency
+};
+
+// Every page of the document to a PDF file (fonts embedded as subsets), with the document's
+// info as the PDF's metadata (title, subject with the filters, author, creator, production
+// time). On failure returns false and, when asked, the reason (Portuguese, with the system's
+// own words).
+bool writePdf(const Document &document, const QString &fileName, QString *error = nullptr,
+              const PdfOptions &options = {});
+
+// A digest of the pages and the info (SHA-256): equal for equal documents.
+QByteArray contentDigest(const Document &document);
 
 // A print that could not be done: a Portuguese text that names what failed, with the system's
 // own reason in parentheses when there is one (the spooler's, the file system's).
@@ -60,21 +73,21 @@ QPageLayout pageLayoutOf(const PageSetup &page);
 // pageCount: its page ranges (every page when there are none).
 QList<int> pagesToPrint(const QPrinter &printer, int pageCount);
 
-// The file formats a print to a file can write, by the file's suffix; PDF when the suffix is
-// no other format's. (The engine's archive format will be the second.)
-enum class PrintFileFormat { Pdf };
+// The file formats a print to a file can write, by the file's suffix: ".raf" the report
+// archive (the whole document, whatever pages or copies were asked), any other PDF.
+enum class PrintFileFormat { Pdf, Archive };
 PrintFileFormat printFileFormat(const QString &fileName);
 
 // Sends the document where the printer points: its output file name, when it has one, gets the
 // chosen pages in the file's format (each copy in turn when collated, each page repeated
 // otherwise); otherwise the printer's queue gets them as one spooler job with its copies.
 // Throws PrintError. Returns the spooler's job id, 0 for a file.
-int printDocument(const Document &document, const QPrinter &printer);
+int printDocument(const Document &document, const QPrinter &printer, const PdfOptions &pdf = {});
 
 // Produces the report again for the printer (its handlers run again) and prints it with
 // printDocument. Returns false only when the production was cancelled. Throws PrintError, and
 // lets through whatever the production throws.
-bool printReport(Report &report, const QPrinter &printer);
+bool printReport(Report &report, const QPrinter &printer, const PdfOptions &pdf = {});
 
 // Printing from a window: the routine behind every "Imprime". The print dialog comes first
 // when the report asks for one (Report::showPrintDialog), opened on the system's default
@@ -83,8 +96,14 @@ bool printReport(Report &report, const QPrinter &printer);
 // dialog opens on output to that file and says so in a note; without a dialog the pages go to
 // the default printer, or to that file when there is none. The report is then produced again
 // and printed. Returns false when the user cancelled the dialog. Throws PrintError (and what
-// the production throws): the caller shows it in the error box.
+// the production throws): the caller shows it in the error box. A report with a default
+// archive file (Report::setDefaultArchiveFile) offers the report archive beside PDF in the
+// file choice, which has a PDF/A box too.
 bool printReport(Report &report, QWidget *dialogParent);
+
+// The same for pages already made (an opened archive): the print dialog on the document's
+// own paper, then the pages as they are. defaultFile is the file offered for output to a file.
+bool printDocument(const Document &document, QWidget *dialogParent, const QString &defaultFile);
 
 // The note of the print dialog when no printer is installed.
 QString noPrinterNote();

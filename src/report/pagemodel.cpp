@@ -21,6 +21,14 @@ const QFont &Document::font(quint16 styleIndex) const
     return m_fonts[styleIndex];
 }
 
+QString DocumentInfo::subject() const
+{
+    QStringList parts;
+    for (const auto &[name, value] : parameters)
+        parts << QStringLiteral("%1: %2").arg(name, value);
+    return parts.join(QStringLiteral("; "));
+}
+
 QString Document::pageNofM(int page, int count)
 {
     return QStringLiteral("Página %1 de %2").arg(page).arg(count);

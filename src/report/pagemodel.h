@@ -6,11 +6,13 @@
 
 #include "report/layout.h"
 
+#include <QDateTime>
 #include <QFont>
 #include <QImage>
 #include <QObject>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 namespace kolva::report {
@@ -57,6 +59,20 @@ struct Page {
     }
 };
 
+// What a document says about itself: which report made it, for what, by whom and when. The
+// PDF's metadata and the archive carry it; the production time is the only time either uses.
+struct DocumentInfo {
+    QString report;      // short name, "R10"
+    QString title;       // the report's title
+    QString author;      // the session's user
+    QDateTime produced;  // the report's print date and time
+    QList<std::pair<QString, QString>> parameters; // the filters as given, in order
+
+    // The filters in one line: "Linha: 1; Data: 10/11/2026; ...".
+    QString subject() const;
+    bool operator==(const DocumentInfo &) const = default;
+};
+
 class Document : public QObject
 {
     Q_OBJECT
@@ -82,6 +98,13 @@ public:
     QString itemText(int pageIndex, const PageItem &item) const;
     static QString pageNofM(int page, int count);
 
+    const DocumentInfo &info() const { return m_info; }
+    void setInfo(const DocumentInfo &info) { m_info = info; }
+
+    int styleCount() const { return int(m_styles.size()); }
+    int imageCount() const { return int(m_images.size()); }
+    int sourceCount() const { return int(m_sources.size()); }
+
     // Filled by the report fill.
     quint16 addStyle(const Style &style);
     quint32 addImage(const QImage &image);
@@ -103,6 +126,7 @@ private:
     mutable std::vector<QFont> m_fonts;
     std::vector<QImage> m_images;
     std::vector<QString> m_sources;
+    DocumentInfo m_info;
     bool m_complete = false;
     bool m_cancelled = false;
 };

@@ -136,6 +136,12 @@ bool Report::produce(Document &document, const Progress &progress)
     if (!unbound.isEmpty())
         throw Error(QStringLiteral("Manipuladores sem função associada: %1.").arg(unbound.join(QStringLiteral(", "))));
     m_printTime = m_fixedPrintTime.isValid() ? m_fixedPrintTime : QDateTime::currentDateTime();
+    DocumentInfo info = m_info;
+    if (info.title.isEmpty())
+        info.title = m_documentName;
+    // Whole seconds: the time printed, written to the PDF and kept in the archive is one.
+    info.produced = m_printTime.addMSecs(-m_printTime.time().msec());
+    document.setInfo(info);
     m_producing = true;
     struct Reset {
         bool &flag;

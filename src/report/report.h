@@ -69,9 +69,17 @@ public:
     bool showPrintDialog() const { return m_showPrintDialog; }
     void setDefaultPrintFile(const QString &fileName) { m_defaultPrintFile = fileName; }
     QString defaultPrintFile() const { return m_defaultPrintFile; }
+    // When set, the print dialog offers the report archive (.raf) beside PDF, with this file.
+    void setDefaultArchiveFile(const QString &fileName) { m_defaultArchiveFile = fileName; }
+    QString defaultArchiveFile() const { return m_defaultArchiveFile; }
     // The name of the printed document: the spooler's job title, the PDF's title.
     void setDocumentName(const QString &name) { m_documentName = name; }
     QString documentName() const { return m_documentName; }
+
+    // What the documents produced from now on say about themselves; the production time is
+    // set by each production.
+    void setDocumentInfo(const DocumentInfo &info) { m_info = info; }
+    const DocumentInfo &documentInfo() const { return m_info; }
 
     std::shared_ptr<Document> createDocument() const;
 
@@ -104,7 +112,9 @@ private:
     QDateTime m_printTime;
     bool m_showPrintDialog = true;
     QString m_defaultPrintFile;
+    QString m_defaultArchiveFile;
     QString m_documentName;
+    DocumentInfo m_info;
     bool m_producing = false;
 };
 

@@ -23,6 +23,7 @@ constexpr int Step = 16;
 struct Viewer::Private {
     Report *report = nullptr;
     std::shared_ptr<Document> document;
+    QString printFile;
     QMetaObject::Connection pageAdded;
     int page = 0; // zero-based
     ZoomMode mode = ZoomMode::PageWidth;
@@ -452,9 +453,16 @@ QString Viewer::searchText() const
 
 bool Viewer::print(QWidget *dialogParent)
 {
-    if (!d->report || d->producing)
+    if (d->producing)
         return false;
+    if (!d->report)
+        return d->document && printDocument(*d->document, dialogParent ? dialogParent : this, d->printFile);
     return printReport(*d->report, dialogParent ? dialogParent : this);
+}
+
+void Viewer::setDefaultPrintFile(const QString &fileName)
+{
+    d->printFile = fileName;
 }
 
 // ---------------------------------------------------------------------------------------

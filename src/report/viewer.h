@@ -88,7 +88,10 @@ public:
     // when the report asks for one (report::printReport). Returns false when cancelled, or
     // while the report is being produced; a failure throws report::PrintError (or what the
     // production throws) for the window to show.
+    // Pages shown without a report (an opened archive) are printed as they are, with
+    // defaultPrintFile offered for output to a file.
     bool print(QWidget *dialogParent = nullptr);
+    void setDefaultPrintFile(const QString &fileName);
 
     // Page rectangle on the viewport, for tests and the window around the viewer.
     QRect pageRect() const;

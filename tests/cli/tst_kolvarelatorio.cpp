@@ -3,8 +3,13 @@
 
 #include <testdb.h>
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonArray>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +24,8 @@ private Q_SLOTS:
     void run_data();
     void run();
     void secretsStayOut();
+    void recordsThatProveThemselves_data();
+    void recordsThatProveThemselves();
 
 private:
     QString connectionFile(const QString &engine, const QString &text = {});
@@ -31,9 +38,14 @@ struct Result
     QString out, err;
 };
 
-static Result runCommand(const QStringList &args)
+static Result runCommand(const QStringList &args, const QString &serverTime = {})
 {
     QProcess process;
+    if (!serverTime.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"KOLVA_HORA_SERVIDOR"_s, serverTime);
+        process.setProcessEnvironment(env);
+    }
     process.start(QStringLiteral(KOLVA_RELATORIO), args);
     process.waitForFinished(120000);
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
@@ -138,6 +150,109 @@ void tst_KolvaRelatorio::secretsStayOut()
     QVERIFY(!r.out.contains(password));
     // No password on the command line either.
     QCOMPARE(runCommand({u"r10"_s, u"--senha"_s, password}).exitCode, 2);
+}
+
+static QByteArray contents(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+static Result tool(const QString &program, const QStringList &args)
+{
+    QProcess process;
+    process.start(program, args);
+    process.waitForFinished(60000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+void tst_KolvaRelatorio::recordsThatProveThemselves_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("report");
+    for (const QString &engine : kolva::test::engines())
+        for (const QString &report : {u"r08"_s, u"r10"_s})
+            QTest::addRow("%s %s", qPrintable(engine), qPrintable(report)) << engine << report;
+}
+
+// A run writes a PDF, an archive and a manifest: the manifest states the run and the digests
+// of both files; the archive opened again prints the very same PDF; on the embedded server
+// with its clock fixed a second run gives the same bytes; PDF/A is identified and sound.
+void tst_KolvaRelatorio::recordsThatProveThemselves()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, report);
+    KOLVA_REQUIRE_ENGINE(engine);
+    const QString pdf = m_dir.filePath(u"registro.pdf"_s), archive = m_dir.filePath(u"registro.raf"_s),
+                  manifest = m_dir.filePath(u"registro.json"_s);
+    const QStringList run = {report, u"--linha"_s, u"1"_s, u"--data"_s, u"10/11/2026"_s, u"--lote"_s, u"3"_s,
+                             u"--conexao"_s, connectionFile(engine)};
+    const QString fixedTime = u"2026-11-10 18:05:09"_s; // the embedded server's clock
+    Result r = runCommand(run + QStringList{u"--pdf"_s, pdf, u"--arquivo-relatorio"_s, archive, u"--manifesto"_s, manifest},
+                          fixedTime);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QByteArray pdfBytes = contents(pdf);
+
+    const QJsonObject m = QJsonDocument::fromJson(contents(manifest)).object();
+    QCOMPARE(m.value(u"relatorio"_s).toString(), report.toUpper());
+    QCOMPARE(m.value(u"linha"_s).toString(), u"1"_s);
+    QCOMPARE(m.value(u"data"_s).toString(), u"10/11/2026"_s);
+    QCOMPARE(m.value(u"filtros"_s).toObject().value(u"Lotes"_s).toString(), u"3"_s);
+    QCOMPARE(m.value(u"banco"_s).toString(), engine);
+    QVERIFY(!m.value(u"usuario"_s).toString().isEmpty());
+    QVERIFY(!m.value(u"empresa"_s).toString().isEmpty());
+    QVERIFY(m.value(u"meiasCarcacas"_s).toInt() > 0);
+    const QJsonArray files = m.value(u"arquivos"_s).toArray();
+    QCOMPARE(files.size(), 2);
+    for (const QString &file : {pdf, archive}) {
+        const auto entry = std::find_if(files.begin(), files.end(), [&](const QJsonValue &v) {
+            return v.toObject().value(u"arquivo"_s).toString() == file;
+        });
+        QVERIFY(entry != files.end());
+        QCOMPARE(entry->toObject().value(u"sha256"_s).toString(),
+                 QString::fromLatin1(QCryptographicHash::hash(contents(file), QCryptographicHash::Sha256).toHex()));
+    }
+    const QString info = tool(u"pdfinfo"_s, {u"-isodates"_s, pdf}).out;
+    QVERIFY2(info.contains(QRegularExpression(u"Pages:\\s+%1\n"_s.arg(m.value(u"paginas"_s).toInt()))), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(u"Subject:\\s+Linha: 1; Data: 10/11/2026; Lotes: 3"_s)), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(u"Author:\\s+"_s + QRegularExpression::escape(m.value(u"usuario"_s).toString()))),
+             qPrintable(info));
+    if (engine == u"sqlite"_s) {
+        QCOMPARE(m.value(u"horaServidor"_s).toString(), u"2026-11-10T18:05:09"_s);
+        QVERIFY2(info.contains(u"2026-11-10T18:05:09"_s), qPrintable(info));
+        // The same data and the same server time: the same bytes.
+        const QString again = m_dir.filePath(u"de-novo.pdf"_s);
+        QCOMPARE(runCommand(run + QStringList{u"--pdf"_s, again}, fixedTime).exitCode, 0);
+        QVERIFY(contents(again) == pdfBytes);
+    }
+
+    // The archive, opened again: the same pages to the byte.
+    const QString fromArchive = m_dir.filePath(u"do-arquivo.pdf"_s);
+    r = runCommand({u"abrir"_s, archive, u"--pdf"_s, fromArchive});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY(contents(fromArchive) == pdfBytes);
+
+    // PDF/A from the archive: identified in the XMP, sound to qpdf.
+    const QString pdfa = m_dir.filePath(u"pdfa.pdf"_s);
+    QCOMPARE(runCommand({u"abrir"_s, archive, u"--pdf"_s, pdfa, u"--pdfa"_s}).exitCode, 0);
+    const QString meta = tool(u"pdfinfo"_s, {u"-meta"_s, pdfa}).out;
+    QVERIFY2(meta.contains(u"pdfaid:part=\"1\" pdfaid:conformance=\"B\""_s), qPrintable(meta));
+    const Result check = tool(u"qpdf"_s, {u"--check"_s, pdfa});
+    QVERIFY2(check.exitCode == 0, qPrintable(check.out + check.err));
+
+    // A damaged archive is refused: nothing is written.
+    QByteArray damaged = contents(archive);
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 1);
+    const QString bad = m_dir.filePath(u"danificado.raf"_s), none = m_dir.filePath(u"nada.pdf"_s);
+    QFile f(bad);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(damaged);
+    f.close();
+    r = runCommand({u"abrir"_s, bad, u"--pdf"_s, none});
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(u"danificado"_s), qPrintable(r.err));
+    QVERIFY(!QFile::exists(none));
 }
 
 QTEST_GUILESS_MAIN(tst_KolvaRelatorio)

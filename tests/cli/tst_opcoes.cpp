@@ -35,6 +35,10 @@ void tst_Opcoes::errors_data()
     QTest::newRow("lot not whole") << base + u" --lote 3x"_s << u"--lote: '3x'"_s;
     QTest::newRow("chamber not whole") << base + u" --camara \" 1; DROP\""_s << u"--camara"_s;
     QTest::newRow("situation unknown") << base + u" --situacao parcial"_s << u"'parcial'"_s;
+    QTest::newRow("open without output") << u"abrir a.raf"_s << u"--pdf ou --impressora"_s;
+    QTest::newRow("open with a filter") << u"abrir a.raf --pdf x.pdf --lote 3"_s << u"como foi gravado"_s;
+    QTest::newRow("open without file") << u"abrir"_s << u"arquivo de relatório"_s;
+    QTest::newRow("manifest without file") << base + u" --manifesto"_s << u"--manifesto"_s;
     QTest::newRow("situation on r08") << u"r08 --linha 1 --data 10/11/2026 --pdf x.pdf --situacao todas"_s << u"só para o r10"_s;
     QTest::newRow("signatures on r10") << base + u" --assinaturas"_s << u"só para o r08"_s;
     QTest::newRow("password refused") << base + u" --senha abc"_s << u"Senhas não são aceitas"_s;

@@ -7,12 +7,16 @@
 #include <impressao.h>
 
 #include <kolva/kolva.h>
+#include <report/archive.h>
+#include <report/devices.h>
 #include <report/layoutloader.h>
 #include <report/pipeline.h>
 #include <report/report.h>
 #include <report/viewer.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListView>
@@ -132,6 +136,9 @@ private Q_SLOTS:
     void cancelWhileProducing_data();
     void cancelWhileProducing();
     void findAcrossPages();
+    void printsToAnArchive();
+    void opensAnArchive();
+    void archiveThatCannotBeRead();
     void thumbnails();
     void previewFromFrame();
 
@@ -515,6 +522,102 @@ void tst_Preview::cancelWhileProducing()
     QVERIFY(!preview.isVisible());
     QVERIFY(preview.ppViewer1->document()->isCancelled());
     QVERIFY(mapa.calls < 4000);
+}
+
+// A report with an archive file offers the archive beside PDF in the print dialog: chosen, the
+// dialog's file becomes the archive's, and the pages are saved as the archive.
+void tst_Preview::printsToAnArchive()
+{
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(u"mapa.pdf"_s), archive = folder.filePath(u"ReportArchive.raf"_s);
+    MapaTeste mapa(120);
+    mapa.report->setDefaultPrintFile(pdf);
+    mapa.report->setDefaultArchiveFile(archive);
+    TCF_Preview7 preview;
+    QString offered;
+    bool pdfaOffered = false;
+    std::shared_ptr<Document> shown;
+    runPreview(preview, mapa.report.get(), [&] {
+        shown = preview.ppViewer1->document();
+        whenModal([&](QWidget *dialog) {
+            auto *print = qobject_cast<QPrintDialog *>(dialog);
+            if (!print) {
+                dialog->close();
+                return;
+            }
+            kolva::test::escolheArquivo(print);
+            auto *format = print->findChild<QComboBox *>(u"FormatoArquivo"_s);
+            pdfaOffered = print->findChild<QCheckBox *>(u"PdfA"_s) != nullptr;
+            if (format) {
+                QCOMPARE(format->itemText(1), u"Arquivo de relatório (*.raf)"_s);
+                format->setCurrentIndex(1);
+            }
+            offered = print->findChild<QLineEdit *>(u"filename"_s)->text();
+            print->accept();
+        }, "QPrintDialog");
+        press(Qt::Key_P, Qt::ControlModifier);
+    });
+    QCOMPARE(offered, archive);
+    QVERIFY(pdfaOffered);
+    QVERIFY(!QFileInfo::exists(pdf));
+    const auto back = loadArchive(archive);
+    QCOMPARE(back->pageCount(), shown->pageCount());
+    for (int p = 0; p < shown->pageCount(); ++p)
+        QCOMPARE(back->page(p).text, shown->page(p).text);
+}
+
+// An archive in the preview: its pages shown and searched as produced, never produced
+// again, and printed to a PDF that is the fresh production's to the byte.
+void tst_Preview::opensAnArchive()
+{
+    QTemporaryDir folder;
+    MapaTeste mapa(300);
+    const auto produced = mapa.report->produce();
+    const QString archive = folder.filePath(u"mapa.raf"_s), fresh = folder.filePath(u"fresh.pdf"_s),
+                  printed = folder.filePath(u"impresso.pdf"_s);
+    writeArchive(*produced, archive);
+    QVERIFY(writePdf(*produced, fresh));
+    const int calls = mapa.calls;
+
+    TCF_Preview7 preview;
+    int pages = 0, hits = 0;
+    whenReady(
+        preview, [&] { return preview.isVisible() && QApplication::focusWidget() == preview.NumEdit1; },
+        [&] {
+            pages = preview.ppViewer1->pageCount();
+            hits = preview.ppViewer1->find(u"0415"_s);
+            press(Qt::Key_End, Qt::ControlModifier);
+            whenModal([&](QWidget *dialog) {
+                if (auto *print = qobject_cast<QPrintDialog *>(dialog)) {
+                    kolva::test::escolheArquivo(print, printed);
+                    print->accept();
+                } else {
+                    dialog->close();
+                }
+            }, "QPrintDialog");
+            press(Qt::Key_P, Qt::ControlModifier);
+        });
+    preview.Execute(loadArchive(archive));
+    QCOMPARE(pages, produced->pageCount());
+    QCOMPARE(hits, 10);
+    QCOMPARE(mapa.calls, calls); // nothing produced again
+    QFile a(fresh), b(printed);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QVERIFY(a.readAll() == b.readAll());
+}
+
+void tst_Preview::archiveThatCannotBeRead()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"outro.raf"_s);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4\n");
+    f.close();
+    QString shown;
+    whenModal([&](QWidget *box) { shown = answerMessageBox(box); }, "QMessageBox");
+    QVERIFY(!AbreArquivoRelatorio(file));
+    QVERIFY2(shown.contains(u"não é um arquivo de relatório"_s), qPrintable(shown));
 }
 
 void tst_Preview::findAcrossPages()

@@ -109,4 +109,35 @@ struct MapData {
     }
 };
 
+// Where two documents differ, item by item (place, size, kind, text as shown, style, element,
+// picture); empty when they are the same.
+inline QString firstDifference(const Document &a, const Document &b)
+{
+    if (a.pageCount() != b.pageCount())
+        return QStringLiteral("%1 páginas contra %2").arg(a.pageCount()).arg(b.pageCount());
+    if (a.pageWidth() != b.pageWidth() || a.pageHeight() != b.pageHeight())
+        return QStringLiteral("tamanho da página");
+    for (int p = 0; p < a.pageCount(); ++p) {
+        const auto &ia = a.page(p).items, &ib = b.page(p).items;
+        if (ia.size() != ib.size())
+            return QStringLiteral("página %1: %2 itens contra %3").arg(p + 1).arg(ia.size()).arg(ib.size());
+        for (size_t i = 0; i < ia.size(); ++i) {
+            const PageItem &x = ia[i], &y = ib[i];
+            const QString where = QStringLiteral("página %1 item %2 (%3)").arg(p + 1).arg(i).arg(a.itemText(p, x));
+            if (x.x != y.x || x.y != y.y || x.w != y.w || x.h != y.h || x.kind != y.kind || x.flags != y.flags)
+                return where + QStringLiteral(": lugar ou tipo");
+            if (a.itemText(p, x) != b.itemText(p, y))
+                return where + QStringLiteral(": texto ") + b.itemText(p, y);
+            if (!(a.style(x.style) == b.style(y.style)))
+                return where + QStringLiteral(": estilo");
+            if (a.sourceName(x.source) != b.sourceName(y.source))
+                return where + QStringLiteral(": elemento");
+            if (x.kind == ItemKind::Image
+                && a.image(x.data).convertToFormat(QImage::Format_ARGB32) != b.image(y.data).convertToFormat(QImage::Format_ARGB32))
+                return where + QStringLiteral(": imagem");
+        }
+    }
+    return {};
+}
+
 } // namespace kolva::report::test

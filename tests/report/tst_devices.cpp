@@ -63,7 +63,8 @@ std::vector<Word> pdfWords(const QString &file)
 
 std::shared_ptr<Document> listingDocument(std::unique_ptr<Report> &report, MemoryPipeline &chambers, MemoryPipeline &items)
 {
-    report = fixture(QStringLiteral("listing"));
+    if (!report)
+        report = fixture(QStringLiteral("listing"));
     chambers.setData({QStringLiteral("CAMARA")}, {{QStringLiteral("C1")}, {QStringLiteral("C2")}});
     report->setHandler(QStringLiteral("cabCamaraBeforePrint"), [&] {
         std::vector<QVariantList> list;
@@ -96,6 +97,9 @@ private Q_SLOTS:
     void textIsCutAtItsBox();
     void printerToPdfFile();
     void copiesInAFile();
+    void samePagesSameBytes();
+    void pdfMetadata_data();
+    void pdfMetadata();
     void pagesThatDoNotExist();
     void pageLayoutOfTheReport();
     void spoolerThatDoesNotAnswer();
@@ -340,6 +344,80 @@ void tst_Devices::copiesInAFile()
     pages = text.split(QLatin1Char('\f'));
     for (int i = 0; i < 4; ++i)
         QVERIFY2(pages[i].contains(QStringLiteral("Página %1 de %2").arg(i / 2 + 1).arg(n)), qPrintable(pages[i]));
+}
+
+// The production time fixed: two productions of the same pages write the same bytes, PDF/A
+// too (Qt would put the clock's date and a random identifier in them).
+void tst_Devices::samePagesSameBytes()
+{
+    for (const bool pdfa : {false, true}) {
+        QByteArray bytes[2];
+        for (QByteArray &b : bytes) {
+            std::unique_ptr<Report> report;
+            MemoryPipeline chambers, items;
+            std::shared_ptr<Document> doc;
+            report = fixture(QStringLiteral("listing"));
+            report->setPrintDateTime(QDateTime(QDate(2026, 11, 10), QTime(14, 30, 5)));
+            doc = listingDocument(report, chambers, items);
+            const QString file = m_dir.filePath(QStringLiteral("igual.pdf"));
+            QString error;
+            QVERIFY2(writePdf(*doc, file, &error, {pdfa}), qPrintable(error));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            b = f.readAll();
+            QTest::qWait(1100); // a clock in the file would show
+        }
+        QVERIFY(!bytes[0].isEmpty());
+        QVERIFY2(bytes[0] == bytes[1], pdfa ? "PDF/A" : "PDF");
+    }
+}
+
+void tst_Devices::pdfMetadata_data()
+{
+    QTest::addColumn<bool>("pdfa");
+    QTest::newRow("pdf") << false;
+    QTest::newRow("pdf/a-1b") << true;
+}
+
+// The document's info is the PDF's metadata, in the info dictionary and the XMP alike; with
+// PDF/A the identification and an output intent, and the file's structure sound.
+void tst_Devices::pdfMetadata()
+{
+    QFETCH(bool, pdfa);
+    std::unique_ptr<Report> report;
+    MemoryPipeline chambers, items;
+    report = fixture(QStringLiteral("listing"));
+    report->setDocumentInfo({QStringLiteral("R10"), QStringLiteral("R10 - Registro de pH"), QStringLiteral("inspetor.joão"),
+                             {}, {{QStringLiteral("Linha"), QStringLiteral("1")}, {QStringLiteral("Lotes"), QStringLiteral("3, 4 <&>")}}});
+    report->setPrintDateTime(QDateTime(QDate(2026, 11, 10), QTime(14, 30, 5), Qt::UTC));
+    auto doc = listingDocument(report, chambers, items);
+    const QString file = m_dir.filePath(QStringLiteral("meta.pdf"));
+    QString error;
+    QVERIFY2(writePdf(*doc, file, &error, {pdfa}), qPrintable(error));
+
+    const QString info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-isodates"), file});
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+" "R10 - Registro de pH\n"))), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Subject:\\s+" "Linha: 1; Lotes: 3, 4 <&>\n"))), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Author:\\s+" "inspetor.joão\n"))), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+" "Kolva Relatórios\n"))), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("CreationDate:\\s+" "2026-11-10T14:30:05Z"))), qPrintable(info));
+    const QString meta = run(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), file});
+    QVERIFY2(meta.contains(QStringLiteral("xmp:CreateDate=\"2026-11-10T14:30:05Z\"")), qPrintable(meta));
+    QVERIFY2(meta.contains(QStringLiteral("Lotes: 3, 4 &lt;&amp;&gt;")), qPrintable(meta));
+    QCOMPARE(meta.contains(QStringLiteral("pdfaid:part=\"1\" pdfaid:conformance=\"B\"")), pdfa);
+
+    QProcess check;
+    check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
+    QVERIFY(check.waitForFinished(60000));
+    QVERIFY2(check.exitCode() == 0, check.readAllStandardOutput().constData());
+    if (pdfa) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.contains("/OutputIntents"));
+        QVERIFY(bytes.contains("/FontFile2")); // embedded
+        QVERIFY(!bytes.contains("/SMask /S")); // no soft masks
+    }
 }
 
 void tst_Devices::pagesThatDoNotExist()

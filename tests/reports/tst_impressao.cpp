@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -132,6 +133,7 @@ QStringList dia(const char *relatorio)
 // What a dialog showed before it was accepted.
 struct Dialogo {
     QString impressora, arquivoNaImpressora, arquivoOferecido;
+    QString formatoArquivo, arquivoRelatorio; // the archive choice, and the file it offers
     QPrinter::OutputFormat formato = QPrinter::NativeFormat;
     QString aviso;
     bool visto = false;
@@ -147,6 +149,12 @@ Dialogo olha(QPrintDialog *d)
     o.formato = d->printer()->outputFormat();
     if (auto *aviso = d->findChild<QLabel *>(u"AvisoSemImpressora"_s))
         o.aviso = aviso->text();
+    if (auto *formato = d->findChild<QComboBox *>(u"FormatoArquivo"_s)) {
+        o.formatoArquivo = formato->itemText(1);
+        formato->setCurrentIndex(1);
+        o.arquivoRelatorio = d->findChild<QLineEdit *>(u"filename"_s)->text();
+        formato->setCurrentIndex(0); // back to the printer's own output
+    }
     return o;
 }
 
@@ -261,6 +269,7 @@ void tst_Impressao::dialogoR08()
     QCOMPARE(visto.arquivoOferecido,
              QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(u"Report.pdf"_s));
     QCOMPARE(visto.aviso, QString());
+    QCOMPARE(visto.formatoArquivo, QString()); // the archive is R10's
     QVERIFY(QFileInfo(captura).size() > 0);
 
     reports::r08::CorridaR08 referencia;
@@ -283,6 +292,10 @@ void tst_Impressao::dialogoR10()
     QVERIFY(visto.visto);
     QCOMPARE(visto.impressora, test::cups().fila);
     QCOMPARE(visto.formato, QPrinter::NativeFormat);
+    // Beside PDF, the report archive, offered as ReportArchive.raf in the user's documents.
+    QCOMPARE(visto.formatoArquivo, u"Arquivo de relatório (*.raf)"_s);
+    QCOMPARE(visto.arquivoRelatorio,
+             QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(u"ReportArchive.raf"_s));
 
     reports::r10::CorridaR10 referencia;
     comparaComRelatorio(pdf, textoDe(*referencia.produz(parametrosR10()), m_pasta.path()));
@@ -329,8 +342,9 @@ void tst_Impressao::linhaDeComandoR10NaPadrao()
 {
     KOLVA_REQUIRE_CUPS();
     const QString conexao = arquivoConexao(m_pasta.path());
-    const QString arquivo = m_pasta.filePath(u"r10.pdf"_s);
-    const Resultado pdf = kolvaRelatorio(dia("r10") + QStringList{u"--pdf"_s, arquivo, u"--conexao"_s, conexao});
+    const QString arquivo = m_pasta.filePath(u"r10.pdf"_s), guardado = m_pasta.filePath(u"r10.raf"_s);
+    const Resultado pdf = kolvaRelatorio(dia("r10") + QStringList{u"--pdf"_s, arquivo, u"--arquivo-relatorio"_s, guardado,
+                                                                  u"--conexao"_s, conexao});
     QVERIFY2(pdf.saida == 0, qPrintable(pdf.err));
 
     // "padrao": the spooler's default printer, the cups-pdf queue here.
@@ -339,6 +353,13 @@ void tst_Impressao::linhaDeComandoR10NaPadrao()
     const QString trabalho = r.out.trimmed();
     QVERIFY2(trabalho.startsWith(test::cups().fila + u'-'), qPrintable(trabalho));
     comparaComRelatorio(test::pdfDoTrabalho(trabalho.section(u'-', -1).toInt()), test::textoDasPaginas(arquivo));
+
+    // The archive of the same run, printed later without a database.
+    const Resultado doArquivo = kolvaRelatorio({u"abrir"_s, guardado, u"--impressora"_s, u"padrao"_s});
+    QVERIFY2(doArquivo.saida == 0, qPrintable(doArquivo.err));
+    const QString outro = doArquivo.out.trimmed();
+    QVERIFY2(outro.startsWith(test::cups().fila + u'-'), qPrintable(outro));
+    comparaComRelatorio(test::pdfDoTrabalho(outro.section(u'-', -1).toInt()), test::textoDasPaginas(arquivo));
 }
 
 

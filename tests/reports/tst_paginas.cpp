@@ -20,7 +20,9 @@
 #include <globallibrary.h>
 #include <report/pagemodel.h>
 #include <observador/observador.h>
+#include <report/archive.h>
 #include <report/report.h>
+#include "../report/reporttest.h"
 
 #include <embedded.h>
 #include <generator.h>
@@ -197,6 +199,13 @@ std::shared_ptr<report::Document> observaPaginas(const std::function<std::shared
     return doc;
 }
 
+// The pages kept as an archive and read back: the same items, item by item.
+void confereArquivo(const report::Document &doc)
+{
+    const auto lido = report::readArchive(report::archiveBytes(doc));
+    QCOMPARE(report::test::firstDifference(doc, *lido), QString());
+}
+
 } // namespace
 
 class tst_Paginas : public QObject
@@ -297,6 +306,7 @@ void tst_Paginas::r08()
     QVERIFY(doc);
     test::conferePaginas(*doc, corrida.ppRel().definition());
     confere(caso, textoDasPaginas(*doc, usuarioR08));
+    confereArquivo(*doc);
 }
 
 void tst_Paginas::r10_data()
@@ -334,6 +344,7 @@ void tst_Paginas::r10()
     QVERIFY(doc);
     test::conferePaginas(*doc, corrida.ppRelatorio().definition());
     confere(caso, textoDasPaginas(*doc, usuarioR10));
+    confereArquivo(*doc);
 }
 
 QTEST_MAIN(tst_Paginas)

@@ -59,6 +59,26 @@ void Corrida::carregaLogotipo(report::Element &logo)
     }
 }
 
+report::DocumentInfo descricao(const QString &relatorio, const QString &titulo, const Parametros &parametros,
+                               const QList<std::pair<QString, QString>> &proprios)
+{
+    report::DocumentInfo info;
+    info.report = relatorio;
+    info.title = titulo;
+    if (session::Global_Library)
+        info.author = session::Global_Library->userName();
+    info.parameters = {{u"Linha"_s, QString::number(parametros.linha, 'f', 0)},
+                       {u"Data"_s, parametros.data.toString(u"dd/MM/yyyy"_s)}};
+    if (!parametros.habilitacoes.isEmpty())
+        info.parameters.append({u"Habilitações"_s, parametros.habilitacoes.join(u", "_s)});
+    if (!parametros.lotes.isEmpty())
+        info.parameters.append({u"Lotes"_s, parametros.lotes.join(u", "_s)});
+    if (!parametros.camaras.isEmpty())
+        info.parameters.append({u"Câmaras"_s, parametros.camaras.join(u", "_s)});
+    info.parameters += proprios;
+    return info;
+}
+
 void gravaPdf(const report::Document &paginas, const QString &arquivo)
 {
     QString erro;

@@ -5,13 +5,16 @@
 
 #include <QDate>
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace kolva::report {
 class Document;
+struct DocumentInfo;
 class Element;
 class Report;
 }
@@ -62,6 +65,12 @@ private:
     std::unique_ptr<report::Report> m_relatorio;
     bool m_logotipoLido = false;
 };
+
+// What a run of these parameters says about its pages (the PDF's metadata, the archive): the
+// report's short name and title, the session's user, and the filters as given (line, date,
+// the lists that have lines) followed by the report's own ones.
+report::DocumentInfo descricao(const QString &relatorio, const QString &titulo, const Parametros &parametros,
+                               const QList<std::pair<QString, QString>> &proprios = {});
 
 // Writes the pages to a PDF file; kolva::Erro of kind Impressao when it cannot be written.
 void gravaPdf(const report::Document &paginas, const QString &arquivo);

@@ -65,6 +65,9 @@ void TF_Relatorio::B_VisualizaClick(QObject *sender)
     // One command from the filters' fill to the last page shown or printed: the preview's own
     // productions belong to it, as they read the IN-list rows written here.
     const session::Comando comando;
+    // The pages say which report and filters made them (the PDF's metadata, the archive).
+    report::Report &relatorio = m_corrida->relatorio();
+    relatorio.setDocumentInfo(descricao(windowTitle().section(u" - "_s, 0, 0), windowTitle(), parametrosDoPainel()));
     try {
         preparaCorrida();
     } catch (const Erro &erro) {

@@ -3,6 +3,7 @@
 #include "r10queries.h"
 
 #include <forms/launch.h>
+#include <forms/preview7.h>
 #include <lookup/filtrorelatorio.h>
 #include <report/report.h>
 
@@ -22,6 +23,8 @@ TF_RMapaRegistroPHV6::TF_RMapaRegistroPHV6(QWidget *parent)
                    std::make_unique<CorridaR10>(), parent)
 {
     corrida().relatorio().setProperty("showThumbnails", true);
+    // Its print dialog saves the report archive too, beside PDF.
+    corrida().relatorio().setDefaultArchiveFile(forms::defaultArchiveFile());
 }
 
 TF_RMapaRegistroPHV6::~TF_RMapaRegistroPHV6() = default;
