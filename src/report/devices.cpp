@@ -454,8 +454,13 @@ QByteArray pdfBytes(const Document &document, const QList<int> &pages, const QSt
     buffer.open(QIODevice::WriteOnly);
     // Qt's PDF engine writes its fonts in the order of a hash table: with the process's random
     // seed the order, and so the bytes, would change from run to run.
+    // A host that runs with a fixed seed of its own (QT_HASH_SEED=0) keeps it.
+    const bool hadFixedSeed = size_t(QHashSeed::globalSeed()) == 0;
     QHashSeed::setDeterministicGlobalSeed();
-    const auto randomAgain = qScopeGuard([] { QHashSeed::resetRandomGlobalSeed(); });
+    const auto randomAgain = qScopeGuard([hadFixedSeed] {
+        if (!hadFixedSeed)
+            QHashSeed::resetRandomGlobalSeed();
+    });
     {
         QPdfWriter writer(&buffer);
         writer.setCreator(kCreator);
