@@ -452,9 +452,9 @@ QByteArray pdfBytes(const Document &document, const QList<int> &pages, const QSt
                                                    QCryptographicHash::Sha256);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    // Qt's PDF engine writes its fonts in the order of a hash table: with the process's random
-    // seed the order, and so the bytes, would change from run to run.
-    // A host that runs with a fixed seed of its own (QT_HASH_SEED=0) keeps it.
+    // Qt's PDF engine writes its fonts in hash-table order, so a random hash seed would give
+    // other bytes for the same pages. The seed is fixed while writing; a host that already fixed
+    // its own (QT_HASH_SEED=0) keeps it afterwards.
     const bool hadFixedSeed = size_t(QHashSeed::globalSeed()) == 0;
     QHashSeed::setDeterministicGlobalSeed();
     const auto randomAgain = qScopeGuard([hadFixedSeed] {
