@@ -32,11 +32,12 @@
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTextStream>
 
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
+#include <unistd.h> // isatty; MinGW has it too
 
 using namespace Qt::StringLiterals;
 using namespace kolva;
@@ -257,7 +258,14 @@ int executar(const cli::Opcoes &o)
             erro(u"Não foi possível ler o arquivo de --conexao %1: %2"_s.arg(o.conexao, arquivo.errorString()));
             return EntradaInvalida;
         }
-        texto = session::ParameterText::fromLocal8Bit(arquivo.readAll()).lines().join(u"\n"_s);
+        // UTF-8 (with or without a byte order mark, as Windows editors write it today) when the
+        // bytes are UTF-8, else the system's 8-bit code page (the ANSI one on Windows).
+        const QByteArray bytes = arquivo.readAll();
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decodificado = utf8.decode(bytes);
+        texto = (utf8.hasError() ? session::ParameterText::fromLocal8Bit(bytes) : session::ParameterText(decodificado))
+                    .lines()
+                    .join(u"\n"_s);
     }
 
     try {
@@ -317,8 +325,13 @@ int executar(const cli::Opcoes &o)
         return ErroBanco;
     }
     if (fila) {
-        // The spooler's name of the job, as lpstat and cancel know it.
-        QTextStream(stdout) << fila->name << u"-"_s << trabalho << Qt::endl;
+        // The spooler's name of the job, as lpstat and cancel know it; the queue alone when the
+        // spooler gave no number for it.
+        QTextStream saida(stdout);
+        saida << fila->name;
+        if (trabalho > 0)
+            saida << u"-"_s << trabalho;
+        saida << Qt::endl;
         if (fila->paused)
             erro(u"Aviso: a impressora %1 está parada; o trabalho %2 aguarda na fila até ela ser liberada."_s
                      .arg(fila->name)
@@ -336,12 +349,15 @@ int main(int argc, char **argv)
     // Fonts and pages need a platform, never a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#if defined(Q_OS_UNIX)
+    // Qt's platform wants a private runtime folder; a batch job's session may have none.
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QByteArray pasta = "/tmp/runtime-" + QByteArray::number(getuid());
         QDir().mkpath(QString::fromLocal8Bit(pasta));
         QFile::setPermissions(QString::fromLocal8Bit(pasta), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", pasta);
     }
+#endif
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"kolva-relatorio"_s);
     QCoreApplication::setOrganizationName(u"Kolva"_s);

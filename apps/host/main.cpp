@@ -2,6 +2,7 @@
 // by name and drives it the way the corporate system does.
 
 #include <kolva/kolva.h>
+#include <kolva/kolva_captura.h>
 
 #include <QAction>
 #include <QApplication>
@@ -30,7 +31,8 @@ namespace {
 QString defaultLibraryPath()
 {
     const QDir here(QCoreApplication::applicationDirPath());
-    for (const QString &candidate : {u"../lib/libkolvarelatorios.so"_s, u"libkolvarelatorios.so"_s}) {
+    for (const QString &candidate :
+         {u"../lib/libkolvarelatorios.so"_s, u"libkolvarelatorios.so"_s, u"kolvarelatorios.dll"_s}) {
         if (QFile::exists(here.filePath(candidate)))
             return QDir::cleanPath(here.filePath(candidate));
     }
@@ -50,17 +52,31 @@ struct Exports
     KolvaLibExit libExit = nullptr;
     KolvaExibeRelatorio r08 = nullptr;
     KolvaExibeRelatorio r10 = nullptr;
-    void (*abreArquivo)(const char *) = nullptr;
-    const char *(*describe)() = nullptr;
+    KolvaAbreArquivo abreArquivo = nullptr;
+    KolvaDescreve describe = nullptr;
 
     QString session() const { return describe ? QString::fromUtf8(describe()) : QString(); }
 };
+
+// Runs one export call. On Windows the library's errors arrive as the structured exception
+// KOLVA_EXCECAO, which this compiler cannot catch itself: it becomes a C++ exception of the host.
+void callExport(const std::function<void()> &call)
+{
+#if defined(_WIN32)
+    KolvaFalha falha;
+    auto run = [](void *c) { (*static_cast<const std::function<void()> *>(c))(); };
+    if (KolvaChamaProtegido(run, const_cast<std::function<void()> *>(&call), &falha))
+        throw std::runtime_error(QString::fromWCharArray(falha.mensagem).toStdString());
+#else
+    call();
+#endif
+}
 
 // Runs an export; an exception it raises is shown in an error box, as the host system does.
 void guarded(QWidget *parent, const std::function<void()> &call)
 {
     try {
-        call();
+        callExport(call);
     } catch (const std::exception &e) {
         QMessageBox::critical(parent, u"Kolva"_s, QString::fromUtf8(e.what()));
     }
@@ -160,22 +176,22 @@ int main(int argc, char **argv)
     exports.libExit = reinterpret_cast<KolvaLibExit>(library.resolve("LibExit"));
     exports.r08 = reinterpret_cast<KolvaExibeRelatorio>(library.resolve("Ex_F_RMapeamentoCamaraResfriamentoV6"));
     exports.r10 = reinterpret_cast<KolvaExibeRelatorio>(library.resolve("Ex_F_RMapaRegistroPHV6"));
-    exports.describe = reinterpret_cast<const char *(*)()>(library.resolve("KolvaDescreveSessao"));
-    exports.abreArquivo = reinterpret_cast<void (*)(const char *)>(library.resolve("KolvaAbreArquivoRelatorio"));
+    exports.describe = reinterpret_cast<KolvaDescreve>(library.resolve("KolvaDescreveSessao"));
+    exports.abreArquivo = reinterpret_cast<KolvaAbreArquivo>(library.resolve("KolvaAbreArquivoRelatorio"));
     if (!exports.dbSync || !exports.setEmpresa || !exports.libExit)
         return fail(u"A biblioteca não exporta DBSyncXE, SetEmpresa e LibExit."_s);
 
     QTextStream out(stdout);
     int status = 0;
     try {
-        exports.dbSync(nullptr, nullptr, parameters.constData());
+        callExport([&] { exports.dbSync(nullptr, nullptr, parameters.constData()); });
         out << "Conectado: " << exports.session() << Qt::endl;
         if (parser.isSet(u"empresa"_s)) {
             bool ok = false;
             const double empresa = parser.value(u"empresa"_s).toDouble(&ok);
             if (!ok)
                 throw std::runtime_error("Código de empresa inválido.");
-            exports.setEmpresa(empresa);
+            callExport([&] { exports.setEmpresa(empresa); });
             out << "Empresa trocada: " << exports.session() << Qt::endl;
         }
     } catch (const std::exception &e) {

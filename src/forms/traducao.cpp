@@ -16,14 +16,22 @@ QTranslator *instalaTraducaoQt()
     // A text every Qt catalogue translates: unchanged, nobody has installed one.
     if (QCoreApplication::translate("QLineEdit", "&Undo") != "&Undo"_L1)
         return nullptr;
+    // Qt's own folder where Qt is installed system-wide; "translations" beside the program or the
+    // library where they were copied together with their Qt (a Windows installation).
+    QStringList pastas{QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                       QCoreApplication::applicationDirPath() + u"/translations"_s};
+    for (const QString &pasta : QCoreApplication::libraryPaths())
+        pastas << pasta + u"/translations"_s;
     auto *traducao = new QTranslator;
-    if (!traducao->load(QLocale(QLocale::Portuguese, QLocale::Brazil), u"qtbase"_s, u"_"_s,
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))
-        || !QCoreApplication::installTranslator(traducao)) {
-        delete traducao;
-        return nullptr;
+    for (const QString &pasta : std::as_const(pastas)) {
+        if (traducao->load(QLocale(QLocale::Portuguese, QLocale::Brazil), u"qtbase"_s, u"_"_s, pasta)) {
+            if (QCoreApplication::installTranslator(traducao))
+                return traducao;
+            break;
+        }
     }
-    return traducao;
+    delete traducao;
+    return nullptr;
 }
 
 void removeTraducaoQt(QTranslator *traducao)

@@ -1,6 +1,7 @@
 // Start-up of the plug-in and its host exports.
 
 #include "library.h"
+#include "platform.h"
 
 #include <globallibrary.h>
 #include <parametertext.h>
@@ -16,11 +17,8 @@
 
 #include <QApplication>
 #include <QWindow>
-#include <QProcessEnvironment>
 
 #include <utility>
-
-#include <dlfcn.h>
 
 using namespace Qt::StringLiterals;
 using kolva::session::Global_Library;
@@ -35,37 +33,19 @@ QApplication *ownApplication = nullptr;
 QWidget *hiddenOwner = nullptr;
 // Qt's own texts in Portuguese, when the library installed them (the host had none).
 QTranslator *qtTranslation = nullptr;
-// A reference of the library to itself, taken at load and given back by LibExit: a host that
-// unloads the library without LibExit leaves it mapped, so the windows and objects it still holds
-// keep their code.
-void *selfReference = nullptr;
+// Start-up runs once; LibExit ends the library for good (only unloading is allowed after it).
+enum class Stage { Loaded, Started, Released };
+Stage stage = Stage::Loaded;
 
 void ensureApplication()
 {
     if (QCoreApplication::instance())
         return;
-    // A process without a display still gets working windows, off screen.
-    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!env.contains(u"QT_QPA_PLATFORM"_s) && !env.contains(u"DISPLAY"_s)
-        && !env.contains(u"WAYLAND_DISPLAY"_s))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    kolva::library::platform::prepareApplication();
     static int argc = 1;
     static char name[] = "kolva-relatorios";
     static char *argv[] = {name, nullptr};
     ownApplication = new QApplication(argc, argv);
-}
-
-void holdLibrary()
-{
-    Dl_info info;
-    if (dladdr(reinterpret_cast<void *>(&holdLibrary), &info) && info.dli_fname)
-        selfReference = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
-}
-
-void releaseLibrary()
-{
-    if (void *handle = std::exchange(selfReference, nullptr))
-        dlclose(handle);
 }
 
 // The report windows on the library's owner window.
@@ -80,9 +60,16 @@ QList<QWidget *> ownWindows()
     return windows;
 }
 
-__attribute__((constructor)) void kolvaStartUp()
+} // namespace
+
+namespace kolva::library {
+
+void startUp()
 {
-    holdLibrary();
+    if (stage != Stage::Loaded)
+        return;
+    stage = Stage::Started;
+    platform::holdLibrary();
     ensureApplication();
     qtTranslation = kolva::forms::instalaTraducaoQt();
     Global_Library = new TGlobal_Library(QCoreApplication::instance());
@@ -91,13 +78,6 @@ __attribute__((constructor)) void kolvaStartUp()
         kolva::lookup::CriaPesquisas(nullptr);
     // The library-wide short date format is kolva::session::shortDateFormat(); nothing to set.
 }
-
-// No unload handler: LibExit releases everything, and a process that ends without LibExit leaves
-// its objects to the system rather than destroy them after Qt has gone.
-
-} // namespace
-
-namespace kolva::library {
 
 QWidget *ownerWindow()
 {
@@ -115,74 +95,98 @@ QWidget *ownerWindow()
 
 } // namespace kolva::library
 
+using kolva::library::atBoundary;
+using kolva::library::startUp;
+
 extern "C" {
 
-KOLVA_EXPORT void DBSyncXE(void *, void *, const char *parametros)
+KOLVA_EXPORT void KOLVA_CALL DBSyncXE(void *, void *, const char *parametros)
 {
-    kolva::library::ownerWindow();
-    if (!Global_Library)
-        throw kolva::Erro("A biblioteca já foi liberada (LibExit).");
-    const auto text = kolva::session::ParameterText::fromLocal8Bit(
-        parametros ? QByteArray(parametros) : QByteArray());
-    Global_Library->setConnectionText(text);
-    Global_Library->open();
+    atBoundary([parametros] {
+        startUp();
+        kolva::library::ownerWindow();
+        if (!Global_Library)
+            throw kolva::Erro("A biblioteca já foi liberada (LibExit).");
+        const auto text = kolva::session::ParameterText::fromLocal8Bit(
+            parametros ? QByteArray(parametros) : QByteArray());
+        Global_Library->setConnectionText(text);
+        Global_Library->open();
+    });
 }
 
-KOLVA_EXPORT void SetEmpresa(double codigo_empresa)
+KOLVA_EXPORT void KOLVA_CALL SetEmpresa(double codigo_empresa)
 {
-    if (!Global_Library)
-        throw kolva::Erro("A biblioteca já foi liberada (LibExit).");
-    Global_Library->SetEmpresa(codigo_empresa);
+    atBoundary([codigo_empresa] {
+        startUp();
+        if (!Global_Library)
+            throw kolva::Erro("A biblioteca já foi liberada (LibExit).");
+        Global_Library->SetEmpresa(codigo_empresa);
+    });
 }
 
-KOLVA_EXPORT void LibExit(void)
+KOLVA_EXPORT void KOLVA_CALL LibExit(void)
 {
-    kolva::lookup::LiberaPesquisas();
-    TGlobal_Library *library = Global_Library;
-    Global_Library = nullptr;
-    delete library;
-    kolva::forms::removeTraducaoQt(std::exchange(qtTranslation, nullptr));
+    atBoundary([] {
+        if (stage != Stage::Started)
+            return;
+        stage = Stage::Released;
+        kolva::lookup::LiberaPesquisas();
+        TGlobal_Library *library = Global_Library;
+        Global_Library = nullptr;
+        delete library;
+        kolva::forms::removeTraducaoQt(std::exchange(qtTranslation, nullptr));
 
-    if (ownApplication) {
-        // The library's own application object goes now, while Qt is whole, and the windows
-        // with it; the host unloads the library next.
-        delete hiddenOwner;
-        QApplication *application = std::exchange(ownApplication, nullptr);
-        if (QCoreApplication::instance() == application)
-            delete application;
-    } else if (!ownWindows().isEmpty()) {
-        // A Qt host keeps the report windows it left open: the library stays mapped under them.
-        return;
-    } else {
-        delete hiddenOwner;
-    }
-    releaseLibrary();
+        if (ownApplication) {
+            // The library's own application object goes now, while Qt is whole, and the windows
+            // with it; the host unloads the library next.
+            delete hiddenOwner;
+            QApplication *application = std::exchange(ownApplication, nullptr);
+            if (QCoreApplication::instance() == application)
+                delete application;
+        } else if (!ownWindows().isEmpty()) {
+            // A Qt host keeps the report windows it left open: the library stays loaded under them.
+            return;
+        } else {
+            delete hiddenOwner;
+        }
+        kolva::library::platform::releaseLibrary();
+    });
 }
 
 // The report windows belong to the library's hidden owner window, never to nothing: a window
 // without a parent could end a Qt host's event loop when it closes.
-KOLVA_EXPORT void Ex_F_RMapeamentoCamaraResfriamentoV6(void *, bool modal)
+KOLVA_EXPORT void KOLVA_CALL Ex_F_RMapeamentoCamaraResfriamentoV6(void *, bool modal)
 {
-    kolva::reports::r08::Ex_F_RMapeamentoCamaraResfriamentoV6(modal, kolva::library::ownerWindow());
+    atBoundary([modal] {
+        startUp();
+        kolva::reports::r08::Ex_F_RMapeamentoCamaraResfriamentoV6(modal, kolva::library::ownerWindow());
+    });
 }
 
-KOLVA_EXPORT void Ex_F_RMapaRegistroPHV6(void *, bool modal)
+KOLVA_EXPORT void KOLVA_CALL Ex_F_RMapaRegistroPHV6(void *, bool modal)
 {
-    kolva::reports::r10::Ex_F_RMapaRegistroPHV6(modal, kolva::library::ownerWindow());
+    atBoundary([modal] {
+        startUp();
+        kolva::reports::r10::Ex_F_RMapaRegistroPHV6(modal, kolva::library::ownerWindow());
+    });
 }
 
 // Outside the host contract: opens a report archive (.raf, path in UTF-8) in the preview,
 // modally; a file that cannot be read is shown in the error box. Needs no session.
-KOLVA_EXPORT void KolvaAbreArquivoRelatorio(const char *arquivo)
+KOLVA_EXPORT void KOLVA_CALL KolvaAbreArquivoRelatorio(const char *arquivo)
 {
-    if (arquivo)
-        kolva::forms::AbreArquivoRelatorio(QString::fromUtf8(arquivo), kolva::library::ownerWindow());
+    atBoundary([arquivo] {
+        startUp();
+        if (arquivo)
+            kolva::forms::AbreArquivoRelatorio(QString::fromUtf8(arquivo), kolva::library::ownerWindow());
+    });
 }
 
 // Diagnostic outside the host contract: a one-line description of the session (engine, server
 // clock, company), UTF-8, valid until the next call.
-KOLVA_EXPORT const char *KolvaDescreveSessao(void)
+KOLVA_EXPORT const char *KOLVA_CALL KolvaDescreveSessao(void)
 {
+    startUp();
     static QByteArray text;
     try {
         if (!Global_Library || !Global_Library->connected()) {
@@ -204,7 +208,7 @@ KOLVA_EXPORT const char *KolvaDescreveSessao(void)
 
 // Diagnostic outside the host contract: the library's report windows shown and how many of them
 // the window system has put on screen, which needs the host's event loop ("janelas=N expostas=M").
-KOLVA_EXPORT const char *KolvaDescreveJanelas(void)
+KOLVA_EXPORT const char *KOLVA_CALL KolvaDescreveJanelas(void)
 {
     static QByteArray text;
     int shown = 0;

@@ -6,6 +6,7 @@
 #include "report/layout.h"
 #include "report/pagemodel.h"
 #include "report/report.h"
+#include "report/spooler.h"
 
 #include <QImage>
 #include <QList>
@@ -22,6 +23,10 @@ namespace kolva::report {
 // Draws a page with the painter's device at pixelsPerMm; the device's own resolution must be
 // pixelsPerMm * 25.4 dots per inch, so that point sizes of fonts and pens come out right.
 void paintPage(QPainter &painter, const Document &document, int pageIndex, double pixelsPerMm);
+
+// The document's paper, orientation by its sides, no margins: pages are drawn from the sheet's
+// corner.
+QPageLayout fullPageLayout(const Document &document);
 
 // A page as an image at the given resolution (dots per inch), on a white background.
 QImage renderPage(const Document &document, int pageIndex, double dpi);
@@ -40,16 +45,16 @@ struct PdfOptions {
 bool writePdf(const Document &document, const QString &fileName, QString *error = nullptr,
               const PdfOptions &options = {});
 
+// The pages (zero-based, in the given order) as the bytes of one PDF document, titled `title`
+// (the document's own title when empty); empty when the writer refused.
+QByteArray pdfBytes(const Document &document, const QList<int> &pages, const QString &title,
+                    const PdfOptions &options = {});
+
+// Every page of the document, in order.
+QList<int> allPages(const Document &document);
+
 // A digest of the pages and the info (SHA-256): equal for equal documents.
 QByteArray contentDigest(const Document &document);
-
-// A print that could not be done: a Portuguese text that names what failed, with the system's
-// own reason in parentheses when there is one (the spooler's, the file system's).
-class PrintError : public Error
-{
-public:
-    using Error::Error;
-};
 
 // ---------------------------------------------------------------------------------------------
 // Printing. One routine sends pages where a print dialog pointed the printer; the windows (the
@@ -107,32 +112,5 @@ bool printDocument(const Document &document, QWidget *dialogParent, const QStrin
 
 // The note of the print dialog when no printer is installed.
 QString noPrinterNote();
-
-// A printer queue of the spooler, checked before anything is produced for it.
-struct PrinterQueue {
-    QString name;
-    bool paused = false;   // stopped: it takes jobs and holds them until started again
-    QString stateMessage;  // the spooler's words about the queue's state, when it has some
-};
-
-// The queue `name` of the system's spooler (CUPS_SERVER, or the system's own), or the default
-// printer's when name is empty. Throws PrintError when the spooler does not answer, the queue
-// does not exist, there is no default printer or the queue refuses jobs.
-PrinterQueue printerQueue(const QString &name);
-
-// The options of one spooler job.
-struct JobOptions {
-    QString title;
-    int copies = 1;
-    bool collate = true;
-    QPageSize paper = QPageSize(QPageSize::A4);
-    QPrinter::DuplexMode duplex = QPrinter::DuplexNone;
-};
-
-// The pages (zero-based, in order; all when empty) as one PDF job on the queue `queue`.
-// Returns the job id once the spooler accepted the whole job; throws PrintError otherwise,
-// leaving no job behind.
-int printToQueue(const Document &document, const QString &queue, const JobOptions &options,
-                 const QList<int> &pages = {});
 
 } // namespace kolva::report

@@ -1,4 +1,5 @@
 #include "globallibrary.h"
+#include "secretfile.h"
 
 #include "errors.h"
 #include "statements.h"
@@ -301,9 +302,7 @@ QString TGlobal_Library::rolePassword()
     if (path.isEmpty())
         return {};
     QFile file(path);
-    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    if (file.exists() && (file.permissions() & others))
+    if (openToOthers(path))
         raise(u"O arquivo da senha do papel da aplicação (%1) pode ser lido por outros usuários; "
               u"restrinja-o ao dono (chmod 600)."_s.arg(path));
     if (!file.open(QIODevice::ReadOnly))
