@@ -7,8 +7,10 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTableView>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -48,6 +50,23 @@ QAbstractItemView *gridOf(QWidget *focused, const QWidget *window)
             return grid;
     }
     return nullptr;
+}
+
+// A memo types a line feed (Ctrl+Enter) as a new line at the cursor; Qt's text edits have no
+// key of their own for it. Returns whether the widget is a memo that took it.
+bool typeNewLine(QWidget *widget)
+{
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(widget); memo && !memo->isReadOnly()) {
+        memo->insertPlainText(u"\n"_s);
+        memo->ensureCursorVisible();
+        return true;
+    }
+    if (auto *memo = qobject_cast<QTextEdit *>(widget); memo && !memo->isReadOnly()) {
+        memo->insertPlainText(u"\n"_s);
+        memo->ensureCursorVisible();
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -131,6 +150,8 @@ bool TCF_Global_Form7::eventFilter(QObject *watched, QEvent *event)
                 FormKeyPress(widget, key);
                 if (key.isNull())
                     return true;
+                if (key == QChar(detail::kLineFeed) && typeNewLine(widget))
+                    return true;
             }
         }
     }
@@ -147,6 +168,9 @@ void TCF_Global_Form7::FormKeyPress(QObject *, QChar &key)
         return;
     }
     key = QChar();
+    // As Tab would: the window shows where the focus went (the focus mark of a radio button or
+    // check box appears only after the keyboard moved the focus).
+    setAttribute(Qt::WA_KeyboardFocusChange);
     focusNextChild();
 }
 
