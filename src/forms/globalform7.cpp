@@ -142,9 +142,10 @@ bool TCF_Global_Form7::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
-        // Only the first delivery, to the focused control; not the copies a control that
-        // ignored the key passes on to its parents.
-        if (widget == QApplication::focusWidget() && widget->window() == this) {
+        // Only the first delivery, to the window's focused control (where the window delivers
+        // its keys, even while the window system has not yet given the activation back after a
+        // message box); not the copies a control that ignored the key passes on to its parents.
+        if (widget->window() == this && widget == focusWidget()) {
             if (const auto typed = detail::typedCharacter(static_cast<QKeyEvent *>(event))) {
                 QChar key = *typed;
                 FormKeyPress(widget, key);
@@ -162,7 +163,7 @@ void TCF_Global_Form7::FormKeyPress(QObject *, QChar &key)
 {
     if (key != QChar(detail::kEnter))
         return;
-    QWidget *focused = QApplication::focusWidget();
+    QWidget *focused = focusWidget();
     if (QAbstractItemView *grid = gridOf(focused, this)) {
         moveToNextColumn(grid);
         return;

@@ -55,12 +55,11 @@ private:
 };
 
 // A key as the window system hands it over: to the window with the focus (an open drop-down
-// list is one), shortcuts tried first.
-void tecla(Qt::Key key, Qt::KeyboardModifiers modificadores = Qt::NoModifier)
+// list is one), shortcuts tried first; with no window active, to the window under the pointer,
+// as an X server without a window manager does after a message box.
+QWindow *janelaDasTeclas(QWidget *sobPonteiro)
 {
-    QWindow *janela = QGuiApplication::focusWindow();
-    QVERIFY2(janela, "nenhuma janela tem o foco");
-    QTest::keyClick(janela, key, modificadores);
+    return QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : sobPonteiro->window()->windowHandle();
 }
 
 // After a message box closes, a window manager gives the focus back to the window below it; the
@@ -75,7 +74,8 @@ void volta(QWidget *janela)
 
 // Each word one gesture: "clique:NOME" on a control, a key ("tab", "backtab", "enter",
 // "ctrl+enter", "esc", "left", "space", "ctrl+a", "del", "ctrl+z", "alt+down"), or text typed
-// character by character.
+// character by character. Before each one the window is given the activation back, unless the
+// word starts with "!".
 void executa(QWidget *janela, const QStringList &gestos)
 {
     const QHash<QString, QKeyCombination> teclas = {
@@ -91,18 +91,21 @@ void executa(QWidget *janela, const QStringList &gestos)
         {u"ctrl+z"_s, Qt::ControlModifier | Qt::Key_Z},
         {u"alt+down"_s, Qt::AltModifier | Qt::Key_Down},
     };
-    for (const QString &gesto : gestos) {
-        volta(janela);
+    for (QString gesto : gestos) {
+        if (gesto.startsWith(u'!'))
+            gesto.remove(0, 1);
+        else
+            volta(janela);
         if (gesto.startsWith(u"clique:"_s)) {
             auto *alvo = janela->findChild<QWidget *>(gesto.mid(7));
             QVERIFY2(alvo, qPrintable(gesto));
             QTest::mouseClick(alvo, Qt::LeftButton, {}, alvo->rect().center());
         } else if (teclas.contains(gesto)) {
             const QKeyCombination t = teclas.value(gesto);
-            tecla(t.key(), t.keyboardModifiers());
+            QTest::keyClick(janelaDasTeclas(janela), t.key(), t.keyboardModifiers());
         } else {
             for (const QChar c : gesto)
-                QTest::keyClick(QGuiApplication::focusWindow(), c.toLatin1());
+                QTest::keyClick(janelaDasTeclas(janela), c.toLatin1());
         }
     }
 }
@@ -193,6 +196,11 @@ void tst_TeclasRelatorio::digitacao_data()
     QTest::newRow("R10: data incompleta e Enter: o foco fica na data")
         << u"R10"_s << u"clique:cxDateEditDataAbate ctrl+a del 091126 enter"_s << data << data << diaDaAmostra
         << incompleta << QString();
+    // The window system has not given the window its activation back after the message box, yet
+    // the keys reach the date: the form's key rules still hold.
+    QTest::newRow("R10: data incompleta, Tab, e a data certa antes de a janela voltar a ser ativa")
+        << u"R10"_s << u"clique:cxDateEditDataAbate ctrl+a del 091126 tab !09112026 !enter"_s << u"edtDestinos"_s
+        << data << u"09/11/2026"_s << incompleta << QString();
     QTest::newRow("R10: Enter na câmara entra na situação em Todas")
         << u"R10"_s << u"clique:edtCamara 3 enter"_s << u"rgSituacao_2"_s << u"rgSituacao"_s << u"Todas"_s
         << QString() << QString();
