@@ -164,7 +164,9 @@ void tst_TeclasRelatorio::digitacao_data()
     const QString diaDaAmostra = u"10/11/2026"_s;
     const QString incompleta = u"A data 09/11/26__ está incompleta."_s;
     for (const QString &r : {u"R08"_s, u"R10"_s}) {
-        const auto linha = [&](const QString &caso) -> QTestData & { return QTest::newRow(qPrintable(r + u": "_s + caso)) << r; };
+        const auto linha = [&](const QString &caso) -> QTestData & {
+            return QTest::newRow(qPrintable(r + u": "_s + caso)) << r;
+        };
         linha(u"data incompleta e Visualiza: nada roda, o foco fica na data"_s)
             << u"clique:cxDateEditDataAbate ctrl+a del 091126 visualiza"_s << data << data << diaDaAmostra
             << incompleta << QString();
