@@ -218,7 +218,12 @@ void TDateEdit::focusOutEvent(QFocusEvent *event)
     // Another window or a menu over the field is not leaving it.
     if (m_recusando || razao == Qt::ActiveWindowFocusReason || razao == Qt::PopupFocusReason)
         return;
-    confirma();
+    // A refused date keeps the focus: what was to receive it never enters, the next keys come
+    // back here, and a command that left the field to have it checked ends.
+    if (!confirma()) {
+        setFocus(Qt::OtherFocusReason);
+        selecionaDia();
+    }
 }
 
 void TDateEdit::mousePressEvent(QMouseEvent *event)

@@ -7,8 +7,10 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTableView>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -48,6 +50,23 @@ QAbstractItemView *gridOf(QWidget *focused, const QWidget *window)
             return grid;
     }
     return nullptr;
+}
+
+// A memo types a line feed (Ctrl+Enter) as a new line at the cursor; Qt's text edits have no
+// key of their own for it. Returns whether the widget is a memo that took it.
+bool typeNewLine(QWidget *widget)
+{
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(widget); memo && !memo->isReadOnly()) {
+        memo->insertPlainText(u"\n"_s);
+        memo->ensureCursorVisible();
+        return true;
+    }
+    if (auto *memo = qobject_cast<QTextEdit *>(widget); memo && !memo->isReadOnly()) {
+        memo->insertPlainText(u"\n"_s);
+        memo->ensureCursorVisible();
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -123,13 +142,16 @@ bool TCF_Global_Form7::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
-        // Only the first delivery, to the focused control; not the copies a control that
-        // ignored the key passes on to its parents.
-        if (widget == QApplication::focusWidget() && widget->window() == this) {
+        // Only the first delivery, to the window's focused control (where the window delivers
+        // its keys, even while the window system has not yet given the activation back after a
+        // message box); not the copies a control that ignored the key passes on to its parents.
+        if (widget->window() == this && widget == focusWidget()) {
             if (const auto typed = detail::typedCharacter(static_cast<QKeyEvent *>(event))) {
                 QChar key = *typed;
                 FormKeyPress(widget, key);
                 if (key.isNull())
+                    return true;
+                if (key == QChar(detail::kLineFeed) && typeNewLine(widget))
                     return true;
             }
         }
@@ -141,12 +163,15 @@ void TCF_Global_Form7::FormKeyPress(QObject *, QChar &key)
 {
     if (key != QChar(detail::kEnter))
         return;
-    QWidget *focused = QApplication::focusWidget();
+    QWidget *focused = focusWidget();
     if (QAbstractItemView *grid = gridOf(focused, this)) {
         moveToNextColumn(grid);
         return;
     }
     key = QChar();
+    // As Tab would: the window shows where the focus went (the focus mark of a radio button or
+    // check box appears only after the keyboard moved the focus).
+    setAttribute(Qt::WA_KeyboardFocusChange);
     focusNextChild();
 }
 

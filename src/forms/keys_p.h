@@ -1,6 +1,7 @@
 // The character a key press types, as the form-level key rules see it: control characters for
 // Backspace, Enter, Esc and Ctrl+letter (Ctrl+C is 3, Ctrl+V 22, Ctrl+X 24), the typed text
-// otherwise, and nothing for keys that only move or edit (arrows, Home, Delete, F-keys).
+// otherwise, and nothing for keys that only move or edit (arrows, Home, Delete, F-keys). Enter is
+// 13, Ctrl+Enter a line feed (10): in a memo that is a new line, not the Enter of the form.
 #pragma once
 
 #include <QChar>
@@ -12,6 +13,7 @@ namespace kolva::forms::detail {
 
 inline constexpr char16_t kCtrlC = 3;
 inline constexpr char16_t kBackspace = 8;
+inline constexpr char16_t kLineFeed = 10;
 inline constexpr char16_t kEnter = 13;
 inline constexpr char16_t kCtrlV = 22;
 inline constexpr char16_t kCtrlX = 24;
@@ -27,7 +29,7 @@ inline std::optional<QChar> typedCharacter(const QKeyEvent *event)
         return QChar(kBackspace);
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        return QChar(kEnter);
+        return QChar(mods & Qt::ControlModifier ? kLineFeed : kEnter);
     case Qt::Key_Escape:
         return QChar(kEscape);
     default:

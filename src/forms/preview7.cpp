@@ -12,6 +12,7 @@
 
 #include <kolva/kolva.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -257,6 +258,7 @@ TCF_Preview7::TCF_Preview7(QWidget *parent)
     // The window's shortcuts win over the fields' own editing keys (Ctrl+Z is not undo here).
     NumEdit1->installEventFilter(this);
     AdrockComboBox1->installEventFilter(this);
+    AdrockComboBox1->view()->installEventFilter(this);
 
     // Restored, the window stands centred on the screen.
     resize(1000, 700);
@@ -604,6 +606,14 @@ bool TCF_Preview7::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
+        // Esc on the dropped-down zoom list is the list's: it closes the list, not the window.
+        if (watched == AdrockComboBox1->view()) {
+            if (key->matches(QKeySequence::Cancel)) {
+                event->accept();
+                return true;
+            }
+            return QDialog::eventFilter(watched, event);
+        }
         const QKeySequence pressed(key->keyCombination());
         const QList<QAction *> own = actions();
         for (const QAction *action : own) {

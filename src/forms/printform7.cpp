@@ -100,9 +100,14 @@ void TCF_Print_Form7::ExecutaImprimeFilho(QObject *sender)
 
 void TCF_Print_Form7::executaFilho(const ClickHandler &handler, QObject *sender)
 {
-    // Leaving the field now runs its exit handling (a filter field stores its contents).
-    if (QWidget *focused = focusWidget())
+    // Leaving the field now runs its exit handling (a filter field stores its contents). A
+    // field that refuses its value keeps the focus and has said why: the command ends there,
+    // before it could run on the value from before.
+    if (QWidget *focused = focusWidget()) {
         focused->clearFocus();
+        if (focusWidget() == focused)
+            return;
+    }
     // A click that arrives through the event loop while a command runs is dropped.
     if (m_botaoClicado)
         return;

@@ -1,7 +1,8 @@
 // TCF_Print_Form7: the report-form frame. Adds "&Visualiza", "&Imprime" and "&Sair" to the base
 // window's toolbar and wraps the two report commands: the field being edited is left first (its
-// exit handling runs), a command cannot start while one is running, and a failing command shows
-// its error and leaves the window ready for the next click.
+// exit handling runs; a field that refuses its value and keeps the focus ends the command), a
+// command cannot start while one is running, and a failing command shows its error and leaves
+// the window ready for the next click.
 //
 // A report form binds its run handler to both commands in its constructor (the binding its
 // layout makes by name) and tells them apart by the sender: B_Visualiza produces the report to

@@ -31,6 +31,7 @@
 #include <QTextCursor>
 #include <QToolButton>
 
+#include <algorithm>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -108,6 +109,19 @@ QToolButton *botaoPesquisa(const QString &nome, QWidget *parent)
     b->setFocusPolicy(Qt::NoFocus);
     b->setFixedSize(23, 23);
     return b;
+}
+
+// A radio group is one stop of the tab order, on its checked item (the first while none is):
+// Tab or Enter into the group lands on the situation in force, so a Space there changes nothing,
+// and the arrows move among the items. A click still takes any item.
+void paradaNaSituacaoMarcada(const QList<QRadioButton *> &itens)
+{
+    const bool algumMarcado = std::any_of(itens.begin(), itens.end(),
+                                          [](const QRadioButton *item) { return item->isChecked(); });
+    for (qsizetype i = 0; i < itens.size(); ++i) {
+        const bool parada = algumMarcado ? itens.at(i)->isChecked() : i == 0;
+        itens.at(i)->setFocusPolicy(parada ? Qt::StrongFocus : Qt::ClickFocus);
+    }
 }
 
 session::TGlobal_Library &sessao()
@@ -216,9 +230,13 @@ TFiltroRelatorio::TFiltroRelatorio(const ConfiguracaoFiltro &configuracao, QWidg
             auto *item = new QRadioButton(texto, rgSituacao);
             item->setObjectName(u"rgSituacao_"_s + QString::number(d->situacoes.size()));
             itens->addWidget(item);
+            connect(item, &QRadioButton::toggled, this, [this] { paradaNaSituacaoMarcada(d->situacoes); });
             d->situacoes.append(item);
         }
         setTabOrder(ultimo, d->situacoes.first());
+        for (qsizetype i = 1; i < d->situacoes.size(); ++i)
+            setTabOrder(d->situacoes.at(i - 1), d->situacoes.at(i));
+        paradaNaSituacaoMarcada(d->situacoes);
     }
     setTabOrder(DBLookupComboBoxLinha, cxDateEditDataAbate);
     setTabOrder(cxDateEditDataAbate, edtDestinos);
