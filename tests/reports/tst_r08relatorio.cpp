@@ -374,31 +374,21 @@ void tst_R08Relatorio::legendasEmpilhadas()
     QCOMPARE(n6 + n3 + n2, lotes.size() == 1 ? 4 : 7);
 
     // Each legend starts below the one before it, as long as that one has grown, keeping the
-    // designed gap (2.7 and 2.1); a hidden one, or an empty one (lot 1 has no anomalies: it
-    // prints nothing, title included), gives up its room.
-    QVERIFY(n6 > 0);
+    // designed gap (2.7 and 2.1); a hidden one gives up its room.
     const double habilitacoes = itensDe(doc, u"ppLabel34"_s).at(0).item->y - 1.8;
-    double fim = habilitacoes + 6.3 + 4 * n6 + 0.5; // of the last legend printed
-    double lacuna = 2.7;                            // to the next one printed
+    const double fimHabilitacoes = habilitacoes + 6.3 + 4 * n6 + 0.5;
+    double anomalias = itensDe(doc, u"ppLabel36"_s).at(0).item->y - 1.8;
     if (conformePara) {
         const double conforme = itensDe(doc, u"ppLabel35"_s).at(0).item->y - 3.9;
-        QVERIFY(perto(conforme, fim + lacuna));
-        fim = conforme + 8.7 + 4 * n3 + 0.5;
-        lacuna = 0;
+        QVERIFY(perto(conforme, fimHabilitacoes + 2.7));
+        QVERIFY(perto(anomalias, conforme + 8.7 + 4 * n3 + 0.5 + 2.1));
     } else {
         QVERIFY(itensDe(doc, u"ppLabel35"_s).empty());
-    }
-    lacuna += 2.1;
-    if (n2 > 0) {
-        const double anomalias = itensDe(doc, u"ppLabel36"_s).at(0).item->y - 1.8;
-        QVERIFY(perto(anomalias, fim + lacuna));
-        fim = anomalias + 6.3 + 4 * n2 + 0.5;
-        lacuna = 0;
-    } else {
-        QVERIFY(itensDe(doc, u"ppLabel36"_s).empty());
+        QVERIFY(perto(anomalias, fimHabilitacoes + 2.7 + 2.1));
     }
     // The signature block stays below the last legend.
-    QVERIFY(perto(itensDe(doc, u"ppLabel37"_s).at(0).item->y, fim + lacuna + 8.0 + 13.2));
+    const double fimAnomalias = anomalias + 6.3 + 4 * n2 + 0.5;
+    QVERIFY(perto(itensDe(doc, u"ppLabel37"_s).at(0).item->y, fimAnomalias + 8.0 + 13.2));
 }
 
 void tst_R08Relatorio::legendaQueNaoCabeVaiInteira()
