@@ -123,10 +123,6 @@ void Fill::runReport(const std::shared_ptr<RunState> &run, double offset, bool m
         c.count = 0;
     }
     const bool empty = pipe->eof();
-    if (empty && !def.printWhenEmpty) {
-        m_runs.pop_back();
-        return;
-    }
 
     Unit push;
     push.type = Unit::Push;
@@ -262,30 +258,9 @@ void Fill::emitBand(const std::shared_ptr<RunState> &run, Band *band, Role role,
         return;
     const BandRenderer::BandPlan &p = m_render.plan(*band);
 
-    // A subreport that prints nothing without rows takes no room either: hidden while this band
-    // prints (what lies below it moves up), its rows known once the band's handler has run. A
-    // band holding subreports and nothing else that prints is not printed at all.
-    struct Hidden {
-        std::vector<Element *> elements;
-        ~Hidden()
-        {
-            for (Element *e : elements)
-                e->visible = true;
-        }
-    } hidden;
-    for (int s : p.subreports) {
-        // The band owns its elements; the plan only lists them.
-        auto *sub = const_cast<Element *>(p.elements[size_t(s)].e);
-        const ReportDef &child = *sub->child;
-        if (!sub->visible || child.printWhenEmpty || !child.beforePrint.isEmpty())
-            continue;
-        Pipeline *pipe = m_report.pipeline(child.pipeline);
-        pipe->first();
-        if (pipe->eof()) {
-            sub->visible = false;
-            hidden.elements.push_back(sub);
-        }
-    }
+    // A band whose subreports its handler hid, with nothing else shown, prints nothing: it takes
+    // no room and a summary band that would start a page of its own starts none. (An empty
+    // subreport that is shown prints its bands as the layout has them.)
     if (!p.subreports.empty()) {
         std::vector<bool> shown(p.elements.size());
         bool anything = false;

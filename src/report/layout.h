@@ -178,7 +178,6 @@ struct ReportDef {
     int sourceLine = 0;
     QString pipeline;
     QString beforePrint;
-    bool printWhenEmpty = true; // a subreport without rows still prints title and summary
     PageSetup page;             // main report only
     Columns columns;
     std::unique_ptr<Band> title, pageHeader, columnHeader, detail, columnFooter, summary,

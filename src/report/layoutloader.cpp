@@ -453,7 +453,7 @@ private:
             break;
         case ElementKind::SubReport:
             checkAttributes({"name", "left", "top", "width", "height", "visible", "below", "stretch",
-                             "pipeline", "beforePrint", "keepTogether", "printWhenEmpty", "fontFamily",
+                             "pipeline", "beforePrint", "keepTogether", "fontFamily",
                              "fontSize", "bold", "italic", "underline", "color"});
             break;
         }
@@ -548,11 +548,9 @@ private:
         }
 
         if (e->kind == ElementKind::SubReport) {
-            const bool printWhenEmpty = boolean("printWhenEmpty", true);
             if (!has("pipeline"))
                 fail(QStringLiteral("pipeline"), QStringLiteral("sub-relatório sem pipeline"));
             e->child = readReport(defaults, false);
-            e->child->printWhenEmpty = printWhenEmpty;
             if (e->child->name.isEmpty())
                 e->child->name = e->name;
             if (e->width <= 0)

@@ -60,7 +60,8 @@ private Q_SLOTS:
     void chamberHeaderGrowsWithItsLotList();
     void summaryStacksLegends_data();
     void summaryStacksLegends();
-    void emptySummaryStartsNoPage();
+    void emptySubreportPrintsItsBands();
+    void hiddenSummaryStartsNoPage();
     void detailLimitPerPage();
     void summaryOnNewPage();
     void noDataGivesOneBlankPage();
@@ -231,7 +232,12 @@ void tst_Fill::keepTogether_data()
     QTest::addColumn<QList<int>>("pages");   // page of each row, in order
     QTest::addColumn<QList<int>>("columnOf"); // column of each row
     // Six 10 mm bands a column; each lot prints its rows and a total line.
+    // The second lot exactly fills what the first leaves; one row more and it moves.
     QTest::newRow("both fit") << true << 1 << QList<int>{2, 2} << QList<int>{0, 0, 0, 0} << QList<int>{0, 0, 0, 0};
+    QTest::newRow("one row more: moves")
+        << true << 1 << QList<int>{2, 3} << QList<int>{0, 0, 1, 1, 1} << QList<int>{0, 0, 0, 0, 0};
+    QTest::newRow("one row more: moves to the next column")
+        << true << 2 << QList<int>{2, 3} << QList<int>{0, 0, 0, 0, 0} << QList<int>{0, 0, 1, 1, 1};
     QTest::newRow("moves whole to the next page")
         << true << 1 << QList<int>{3, 3} << QList<int>{0, 0, 0, 1, 1, 1} << QList<int>{0, 0, 0, 0, 0, 0};
     QTest::newRow("not kept: split") << false << 1 << QList<int>{3, 3} << QList<int>{0, 0, 0, 0, 0, 1}
@@ -336,11 +342,17 @@ void tst_Fill::keptSubreportTakesItsBandsStrip_data()
     QTest::addColumn<int>("page");   // of the first item
     QTest::addColumn<double>("top"); // of the first item: the summary's 5 mm strip above it
     QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("strip"); // mm above the subreport in its band
     // Body from 10 to 90 mm; rows and items 10 mm each.
-    QTest::newRow("own page, fits with its strip") << 2 << true << 7 << 1 << 15.0 << 2;
-    QTest::newRow("own page, misses by its strip: splits there") << 2 << true << 8 << 1 << 15.0 << 3;
-    QTest::newRow("after the rows, fits there") << 2 << false << 5 << 0 << 35.0 << 1;
-    QTest::newRow("after the rows, moves with its strip") << 5 << false << 5 << 1 << 15.0 << 2;
+    QTest::newRow("own page, fits with its strip") << 2 << true << 7 << 1 << 15.0 << 2 << 5;
+    QTest::newRow("own page, misses by its strip: splits there") << 2 << true << 8 << 1 << 15.0 << 3 << 5;
+    QTest::newRow("after the rows, fits there") << 2 << false << 5 << 0 << 35.0 << 1 << 5;
+    QTest::newRow("after the rows, moves with its strip") << 5 << false << 5 << 1 << 15.0 << 2 << 5;
+    // At the edge: strip and items exactly fill the room left, then one item more.
+    QTest::newRow("own page, exactly full") << 2 << true << 7 << 1 << 20.0 << 2 << 10;
+    QTest::newRow("own page, one item more: splits there") << 2 << true << 8 << 1 << 20.0 << 3 << 10;
+    QTest::newRow("after the rows, exactly full") << 2 << false << 5 << 0 << 40.0 << 1 << 10;
+    QTest::newRow("after the rows, one item more: moves with its strip") << 2 << false << 6 << 1 << 20.0 << 2 << 10;
 }
 
 void tst_Fill::keptSubreportTakesItsBandsStrip()
@@ -351,18 +363,19 @@ void tst_Fill::keptSubreportTakesItsBandsStrip()
     QFETCH(int, page);
     QFETCH(double, top);
     QFETCH(int, pages);
+    QFETCH(int, strip);
     const QString xml = QStringLiteral(
         "<report name=\"r\" pipeline=\"linhas\">"
         "<page paper=\"custom\" width=\"100\" height=\"100\" margins=\"0\"/>"
         "<band kind=\"pageHeader\" height=\"10\"><label name=\"cab\" width=\"50\" height=\"4\" caption=\"Cabeçalho\"/></band>"
         "<band kind=\"detail\" height=\"10\"><text name=\"n\" width=\"20\" height=\"4\" field=\"N\"/></band>"
-        "<band kind=\"summary\" height=\"10\" grows=\"true\" newPage=\"%1\">"
-        " <subreport name=\"s\" top=\"5\" width=\"100\" height=\"5\" pipeline=\"itens\" keepTogether=\"true\">"
+        "<band kind=\"summary\" height=\"%2\" grows=\"true\" newPage=\"%1\">"
+        " <subreport name=\"s\" top=\"%3\" width=\"100\" height=\"5\" pipeline=\"itens\" keepTogether=\"true\">"
         "  <band kind=\"detail\" height=\"10\"><text name=\"item\" width=\"20\" height=\"4\" field=\"ITEM\"/></band>"
         " </subreport>"
         "</band>"
         "<band kind=\"pageFooter\" height=\"10\"><label name=\"rod\" width=\"50\" height=\"4\" caption=\"Rodapé\"/></band>"
-        "</report>").arg(newPage ? QStringLiteral("true") : QStringLiteral("false"));
+        "</report>").arg(newPage ? QStringLiteral("true") : QStringLiteral("false")).arg(strip + 5).arg(strip);
     Report report(parseLayout(xml.toUtf8(), QStringLiteral("faixa.xml")));
     std::vector<QVariantList> mainRows, itemRows;
     for (int i = 1; i <= rows; ++i)
@@ -615,7 +628,7 @@ void tst_Fill::summaryStacksLegends_data()
 {
     QTest::addColumn<bool>("conforme");
     QTest::addColumn<bool>("signature");
-    QTest::addColumn<bool>("empty"); // the middle legend has no rows and prints nothing then
+    QTest::addColumn<bool>("empty"); // the middle legend has no rows: it prints its title
     QTest::newRow("all shown") << true << true << false;
     QTest::newRow("middle legend hidden") << false << true << false;
     QTest::newRow("middle legend empty") << true << true << true;
@@ -631,10 +644,8 @@ void tst_Fill::summaryStacksLegends()
     MapData data;
     data.bind(*report);
     report->element(QStringLiteral("legendaConforme")).visible = conforme;
-    if (empty) {
-        report->element(QStringLiteral("legendaConforme")).child->printWhenEmpty = false;
+    if (empty)
         data.legend2.setData({QStringLiteral("DESCRICAO")}, {});
-    }
     report->element(QStringLiteral("assinatura")).visible = signature;
     auto doc = report->produce();
 
@@ -650,17 +661,17 @@ void tst_Fill::summaryStacksLegends()
     QVERIFY(near(rules[0].item->h, rows[1].item->y - rows[0].item->y));
     QVERIFY(rules[0].item->h > 4.5);
 
-    // Legends one below the other, keeping their gaps; a hidden one, or an empty one that prints
-    // nothing, gives up its room.
-    conforme = conforme && !empty;
+    // Legends one below the other, keeping their gaps; a hidden one gives up its room, an empty
+    // one keeps its title's.
+    const int rows2 = empty ? 0 : 3;
     const double t1 = itemsOf(*doc, QStringLiteral("tituloLeg1"))[0].item->y;
     const double t3 = itemsOf(*doc, QStringLiteral("tituloLeg3"))[0].item->y;
     QCOMPARE(itemsOf(*doc, QStringLiteral("tituloLeg2")).size(), size_t(conforme ? 1 : 0));
-    QCOMPARE(itemsOf(*doc, QStringLiteral("leg2")).size(), size_t(conforme ? 3 : 0));
+    QCOMPARE(itemsOf(*doc, QStringLiteral("leg2")).size(), size_t(conforme ? rows2 : 0));
     if (conforme) {
         const double t2 = itemsOf(*doc, QStringLiteral("tituloLeg2"))[0].item->y;
         QVERIFY(near(t2 - t1, 14.3 + 2.7 + 4 - 2));
-        QVERIFY(near(t3 - t2, 20.7 + 2.1 + 2 - 4));
+        QVERIFY(near(t3 - t2, 8.7 + 4 * rows2 + 2.1 + 2 - 4));
     } else {
         QVERIFY(near(t3 - t1, 14.3 + 4.8 + 2 - 2));
     }
@@ -671,21 +682,52 @@ void tst_Fill::summaryStacksLegends()
         QVERIFY(near(inspector[0].item->y - t3, 14.3 - 2 + 10.2));
 }
 
-// A new-page summary band whose one subreport prints nothing without rows: neither band nor page.
-void tst_Fill::emptySummaryStartsNoPage()
+// A summary without rows prints as laid out, on the page its band starts: its title, its total
+// at 0, and its summary band's legends (an empty one with its title) and signature block.
+void tst_Fill::emptySubreportPrintsItsBands()
+{
+    auto report = fixture(QStringLiteral("map"));
+    MapData data;
+    data.bind(*report);
+    data.summary.setData({QStringLiteral("CAMARA"), QStringLiteral("STATUS"), QStringLiteral("TOTAL")}, {});
+    data.legend3.setData({QStringLiteral("DESCRICAO")}, {});
+    auto doc = report->produce();
+
+    const int last = doc->pageCount() - 1;
+    QVERIFY(textsOf(*doc, QStringLiteral("txtSeq"), last).isEmpty());
+    QVERIFY(itemsOf(*doc, QStringLiteral("resumoCamara")).empty());
+    const auto title = itemsOf(*doc, QStringLiteral("lblResumoCamara"));
+    QCOMPARE(title.size(), size_t(1));
+    QCOMPARE(title[0].page, last);
+    // The summary band right below the title band (8.5).
+    const auto total = itemsOf(*doc, QStringLiteral("somaTotal"));
+    QCOMPARE(total.size(), size_t(1));
+    QCOMPARE(total[0].text, QStringLiteral("0"));
+    QVERIFY(near(total[0].item->y, title[0].item->y - 2 + 8.5 + 1.1));
+    const auto t3 = itemsOf(*doc, QStringLiteral("tituloLeg3"));
+    QCOMPARE(t3.size(), size_t(1));
+    QVERIFY(itemsOf(*doc, QStringLiteral("leg3")).empty());
+    const auto inspector = itemsOf(*doc, QStringLiteral("inspetor"));
+    QCOMPARE(inspector.size(), size_t(1));
+    QCOMPARE(inspector[0].page, last);
+    QVERIFY(near(inspector[0].item->y - t3[0].item->y, 6.3 - 2 + 10.2));
+}
+
+// A new-page summary band whose one subreport its handler hides: neither band nor page.
+void tst_Fill::hiddenSummaryStartsNoPage()
 {
     int pages = 0;
-    for (const bool noSummary : {true, false}) {
+    for (const bool bandHidden : {true, false}) {
         auto report = fixture(QStringLiteral("map"));
         MapData data;
         data.bind(*report);
-        report->band(QStringLiteral("resumoBanda")).visible = !noSummary;
-        report->element(QStringLiteral("resumo")).child->printWhenEmpty = false;
-        data.summary.setData({QStringLiteral("CAMARA"), QStringLiteral("STATUS"), QStringLiteral("TOTAL")}, {});
+        report->band(QStringLiteral("resumoBanda")).visible = !bandHidden;
+        report->band(QStringLiteral("resumoBanda")).beforePrint = QStringLiteral("resumoBeforePrint");
+        report->setHandler(QStringLiteral("resumoBeforePrint"),
+                           [&] { report->element(QStringLiteral("resumo")).visible = false; });
         auto doc = report->produce();
         QVERIFY(textsOf(*doc, QStringLiteral("lblResumoCamara")).isEmpty());
-        QVERIFY(textsOf(*doc, QStringLiteral("tituloLeg1")).isEmpty());
-        if (noSummary)
+        if (bandHidden)
             pages = doc->pageCount();
         else
             QCOMPARE(doc->pageCount(), pages);

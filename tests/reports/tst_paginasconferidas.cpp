@@ -70,6 +70,10 @@ enum class Regra {
     Cresce,   // a caption wider at Arial's metrics than its designed width: same left, wider
     CresceAEsquerda, // the same, right-aligned: same right edge, wider to the left
     TerminaEm, // only its right edge is given (`left` holds it)
+    Ancorada, // a caption fitted to its text: wider or narrower than designed, it keeps the
+              // edge its alignment holds (right-aligned its right edge, centred its centre);
+              // with `outro`, the box ends at `outro` and the caption stays clear of both its
+              // rules by one pixel of the design
 };
 
 struct Caixa
@@ -82,37 +86,37 @@ struct Caixa
 };
 
 const Caixa caixas[] = {
-    // R10 page header
+    // R10 page header; the parameter captions end at 27 mm
     {"r10", "ppImage1", 0, 1.06, 44.98},
     {"r10", "ppLabel12", 186.27, 11.11, 97.37},
     {"r10", "ppShape30", 0, 17.73, 284.3},
-    {"r10", "ppLabel13", 2.12, 18.79, nd},
+    {"r10", "ppLabel13", 2.12, 18.79, 24.88, Regra::Ancorada},
     {"r10", "ppDBText6", 28.05, 18.79, 105.30},
-    {"r10", "ppLabel14", 5.29, 22.75, nd},
+    {"r10", "ppLabel14", 5.29, 22.75, 21.71, Regra::Ancorada},
     {"r10", "ppDBText10", 28.05, 22.75, nd},
-    {"r10", "ppLabel25", 10.90, 26.72, nd},
+    {"r10", "ppLabel25", 10.90, 26.72, 16.10, Regra::Ancorada},
     {"r10", "ppLblProcedencia", 28.05, 26.72, nd},
-    {"r10", "ppLabel26", 19.95, 30.69, nd},
+    {"r10", "ppLabel26", 19.95, 30.69, 7.05, Regra::Ancorada},
     {"r10", "ppLblLote", 28.05, 30.69, nd},
-    {"r10", "ppLabel27", 15.90, 34.40, nd},
+    {"r10", "ppLabel27", 15.90, 34.40, 11.10, Regra::Ancorada},
     {"r10", "ppLblCamara", 28.05, 34.40, nd},
-    {"r10", "ppLabel16", 14.29, 38.10, nd},
+    {"r10", "ppLabel16", 14.29, 38.10, 12.71, Regra::Ancorada},
     {"r10", "ppDBText15", 28.05, 38.10, nd},
     {"r10", "ppDBText21", 271.46, 42.33, nd, Regra::TerminaEm},
     {"r10", "ppShape31", 273.58, 41.01, 10.58},
-    // R10 chamber header
+    // R10 chamber header; the date captions end at 26.5 mm
     {"r10", "ppShape9", 0.27, 0.27, 244.47},
     {"r10", "ppLabel3", 3.97, 0.79, nd},
     {"r10", "ppDBText8", 17.46, 0.79, 79.38},
     {"r10", "ppShape23", 243.68, 0, 40.48},
     {"r10", "ppDBText5", 243.68, nd, 40.48},
-    {"r10", "ppLabel5", 7.14, 5.82, nd},
+    {"r10", "ppLabel5", 7.14, 5.82, 19.36, Regra::Ancorada},
     {"r10", "ppDBText2", 27.25, 5.82, nd},
-    {"r10", "ppLabel6", 12.17, 9.79, nd},
+    {"r10", "ppLabel6", 12.17, 9.79, 14.33, Regra::Ancorada},
     {"r10", "ppDBText3", 27.25, 9.79, nd},
-    {"r10", "ppLabel23", 0.79, 13.49, nd},
+    {"r10", "ppLabel23", 0.79, 13.49, 25.71, Regra::Ancorada},
     {"r10", "ppDBText19", 27.25, 13.49, nd},
-    {"r10", "ppLabel24", 0, 17.20, nd},
+    {"r10", "ppLabel24", 0, 17.20, 26.50, Regra::Ancorada},
     {"r10", "ppDBText20", 27.25, 17.20, nd},
     {"r10", "ppLabel11", 69.59, 16.93, nd},
     {"r10", "ppDBText7", 87.84, 16.93, nd},
@@ -130,13 +134,13 @@ const Caixa caixas[] = {
     {"r10", "ppShape15", 59.53, 0, 8.47, Regra::Divisa, "ppShape16"},
     {"r10", "ppShape16", 67.73, 0, 51.33, Regra::Divisa, "ppShape17"},
     {"r10", "ppShape17", 118.80, 0, 22.75},
-    {"r10", "ppLabel10", 0, 3.70, 6.88, Regra::Entre, "ppShape11"},
-    {"r10", "ppLabel15", 6.62, 3.70, 9.26, Regra::Entre, "ppShape12"},
-    {"r10", "ppLabel17", 15.61, 3.70, 9.53, Regra::Entre, "ppShape13"},
-    {"r10", "ppLabel20", 24.87, 3.70, 15.88, Regra::Entre, "ppShape14"},
-    {"r10", "ppLabel21", 40.48, 3.70, 19.84, Regra::Entre, "ppShape15"},
-    {"r10", "ppLabel22", 59.53, 3.70, 8.47, Regra::Entre, "ppShape16"},
-    {"r10", "ppLabel28", 67.73, 3.70, 51.33, Regra::Entre, "ppShape17"},
+    {"r10", "ppLabel10", 0, 3.70, 6.88, Regra::Ancorada, "ppShape11"},
+    {"r10", "ppLabel15", 6.62, 3.70, 9.26, Regra::Ancorada, "ppShape12"},
+    {"r10", "ppLabel17", 15.61, 3.70, 9.53, Regra::Ancorada, "ppShape13"},
+    {"r10", "ppLabel20", 24.87, 3.70, 15.88, Regra::Ancorada, "ppShape14"},
+    {"r10", "ppLabel21", 40.48, 3.70, 19.84, Regra::Ancorada, "ppShape15"},
+    {"r10", "ppLabel22", 59.53, 3.70, 8.47, Regra::Ancorada, "ppShape16"},
+    {"r10", "ppLabel28", 67.73, 3.70, 51.33, Regra::Ancorada, "ppShape17"},
     // "Motivo" a little above the design's 1.06: its line would overlap "Desclassificação"
     // (Arial 7 pt lines are 2.77 mm high).
     {"r10", "ppLabel30", 118.80, 0.93, 22.75, Regra::Entre},
@@ -268,6 +272,14 @@ const Caixa caixas[] = {
     {"r08", "ppDBText14", 36.5, nd, 19.8},
     {"r08", "ppDBText15", 56.4, nd, 19.6, Regra::Divisa, "ppDBText4"},
     {"r08", "ppDBText4", 75.7, nd, 63.0},
+    // The headings as designed, each 0.3 inside its box; "Motivo Des-" over "classificação"
+    // in two lines.
+    {"r08", "ppLabel18", 0.3, 2.6, 5.5},
+    {"r08", "ppLabel19", 6.1, 2.6, 7.6},
+    {"r08", "ppLabel20", 14.1, 2.6, 7.6},
+    {"r08", "ppLabel21", 22.0, 2.6, 14.0},
+    {"r08", "ppLabel22", 36.3, 2.6, 19.8},
+    {"r08", "ppLabel23", 56.4, 1.0, 19.2},
     {"r08", "ppRegionConformePara", 80.9, 0, 58.0},
     {"r08", "ppLabel33", 99.5, 2.6, 17.7},
     {"r08", "ppLabel17", 99.5, 2.6, 17.7},
@@ -309,7 +321,7 @@ const Caixa caixas[] = {
     {"r08", "ppLine5", 200.6, 0, nd},
     {"r08", "ppLine6", 235.7, 0, nd},
     {"r08", "ppLine7", 273.6, 0, nd},
-    {"r08", "ppLabel32", 2.6, 1.1, 6.6, Regra::Cresce},
+    {"r08", "ppLabel32", 2.6, 1.1, 6.6, Regra::Ancorada},
     {"r08", "ppShape38", 55.0, 0, 23.0, Regra::Divisa, "ppShape39"},
     {"r08", "ppShape39", 77.8, 0, 69.4, Regra::Divisa, "ppShape40"},
     {"r08", "ppShape40", 147.1, 0, 41.5, Regra::Divisa, "ppShape41"},
@@ -333,6 +345,7 @@ const Caixa caixas[] = {
 };
 
 constexpr double FolgaDesenho = 0.005;  // millimetres
+constexpr double FolgaAncora = 0.05;    // millimetres: where a fitted caption's anchor may lie
 constexpr double PixelDoDesenho = 0.26; // one screen pixel of the design, in millimetres
 constexpr double SobreposicaoMaxima = 1.0; // boxes overlapping more than this do not share a border
 
@@ -419,6 +432,24 @@ void tst_PaginasConferidas::caixasDoDesenho()
         QVERIFY2(e->width > c.width, diz(e->width, c.width).constData());
         QCOMPARE(e->align, report::HAlign::Right);
         break;
+    case Regra::Ancorada: {
+        double ancora = c.left, desenho = c.left;
+        if (e->align == report::HAlign::Right) {
+            ancora = direita;
+            desenho = c.left + c.width;
+        } else if (e->align == report::HAlign::Center) {
+            ancora = e->left + e->width / 2;
+            desenho = c.left + c.width / 2;
+        } else {
+            ancora = e->left;
+        }
+        QVERIFY2(std::abs(ancora - desenho) <= FolgaAncora, diz(ancora, desenho).constData());
+        if (c.outro) {
+            QVERIFY2(e->left >= c.left + PixelDoDesenho - FolgaDesenho, diz(e->left, c.left + PixelDoDesenho).constData());
+            QVERIFY2(direita <= divisa - PixelDoDesenho + FolgaDesenho, diz(direita, divisa - PixelDoDesenho).constData());
+        }
+        break;
+    }
     case Regra::TerminaEm:
         QVERIFY2(igual(direita, c.left), diz(direita, c.left).constData());
         QCOMPARE(e->align, report::HAlign::Right);

@@ -35,6 +35,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -173,6 +174,8 @@ private Q_SLOTS:
     void legendasEmpilhadas_data();
     void legendasEmpilhadas();
     void legendaQueNaoCabeVaiInteira();
+    void resumoVazio_data();
+    void resumoVazio();
     void partesComutadas_data();
     void partesComutadas();
     void graxariaEmVermelho();
@@ -374,31 +377,21 @@ void tst_R08Relatorio::legendasEmpilhadas()
     QCOMPARE(n6 + n3 + n2, lotes.size() == 1 ? 4 : 7);
 
     // Each legend starts below the one before it, as long as that one has grown, keeping the
-    // designed gap (2.7 and 2.1); a hidden one, or an empty one (lot 1 has no anomalies: it
-    // prints nothing, title included), gives up its room.
-    QVERIFY(n6 > 0);
+    // designed gap (2.7 and 2.1); a hidden one gives up its room.
     const double habilitacoes = itensDe(doc, u"ppLabel34"_s).at(0).item->y - 1.8;
-    double fim = habilitacoes + 6.3 + 4 * n6 + 0.5; // of the last legend printed
-    double lacuna = 2.7;                            // to the next one printed
+    const double fimHabilitacoes = habilitacoes + 6.3 + 4 * n6 + 0.5;
+    double anomalias = itensDe(doc, u"ppLabel36"_s).at(0).item->y - 1.8;
     if (conformePara) {
         const double conforme = itensDe(doc, u"ppLabel35"_s).at(0).item->y - 3.9;
-        QVERIFY(perto(conforme, fim + lacuna));
-        fim = conforme + 8.7 + 4 * n3 + 0.5;
-        lacuna = 0;
+        QVERIFY(perto(conforme, fimHabilitacoes + 2.7));
+        QVERIFY(perto(anomalias, conforme + 8.7 + 4 * n3 + 0.5 + 2.1));
     } else {
         QVERIFY(itensDe(doc, u"ppLabel35"_s).empty());
-    }
-    lacuna += 2.1;
-    if (n2 > 0) {
-        const double anomalias = itensDe(doc, u"ppLabel36"_s).at(0).item->y - 1.8;
-        QVERIFY(perto(anomalias, fim + lacuna));
-        fim = anomalias + 6.3 + 4 * n2 + 0.5;
-        lacuna = 0;
-    } else {
-        QVERIFY(itensDe(doc, u"ppLabel36"_s).empty());
+        QVERIFY(perto(anomalias, fimHabilitacoes + 2.7 + 2.1));
     }
     // The signature block stays below the last legend.
-    QVERIFY(perto(itensDe(doc, u"ppLabel37"_s).at(0).item->y, fim + lacuna + 8.0 + 13.2));
+    const double fimAnomalias = anomalias + 6.3 + 4 * n2 + 0.5;
+    QVERIFY(perto(itensDe(doc, u"ppLabel37"_s).at(0).item->y, fimAnomalias + 8.0 + 13.2));
 }
 
 void tst_R08Relatorio::legendaQueNaoCabeVaiInteira()
@@ -424,6 +417,64 @@ void tst_R08Relatorio::legendaQueNaoCabeVaiInteira()
     QVERIFY(anomalias[0].pagina > primeira + 1 || anomalias[0].item->y > linhas.back().item->y);
     // Without the signature block nothing follows the last legend: no blank page after it.
     QCOMPARE(itensDe(doc, u"ppDBText23"_s).back().pagina, doc.pageCount() - 1);
+}
+
+void tst_R08Relatorio::resumoVazio_data()
+{
+    QTest::addColumn<bool>("assinaturas");
+    QTest::newRow("com assinaturas") << true;
+    QTest::newRow("sem assinaturas") << false;
+}
+
+// Line 81's half carcasses without a typing: its chamber prints, the summary has no row. The
+// summary still prints its headings, its totals at 0, its legends' titles and, when asked for,
+// the signature block below them.
+void tst_R08Relatorio::resumoVazio()
+{
+    QFETCH(bool, assinaturas);
+    QSqlDatabase db = administrador(u"sqlite"_s, planta);
+    QSqlQuery q(db);
+    if (!q.exec(u"UPDATE kolva_pec.registro_abate SET id_tipificacao = NULL, id_tipificacao_b = NULL"
+               u" WHERE codigo_empresa = 8"_s))
+        QFAIL(qPrintable(q.lastError().text()));
+    const auto restaura = qScopeGuard([&] {
+        q.exec(u"UPDATE kolva_pec.registro_abate SET id_tipificacao = 1, id_tipificacao_b = 1"
+               u" WHERE codigo_empresa = 8"_s);
+    });
+    Sessao sessao(u"sqlite"_s, planta, 8);
+    ParametrosR08 p = parametros(81, dataCasos());
+    p.assinaturas = assinaturas;
+    const Execucao e = executa(p);
+    QVERIFY(e.doc);
+    const report::Document &doc = *e.doc;
+    QCOMPARE(e.corrida->cds_Resumo().recordCount(), 0);
+    const int ultima = doc.pageCount() - 1;
+    QVERIFY(textosDe(doc, u"ppDBText16"_s).isEmpty());
+    QCOMPARE(textosDe(doc, u"ppLabel26"_s, ultima), QStringList(u"Câmara"_s));
+    QCOMPARE(textosDe(doc, u"ppLabel32"_s, ultima), QStringList(u"Total"_s));
+    QCOMPARE(textosDe(doc, u"ppDBCalc2"_s, ultima), QStringList(u"0"_s));
+    // The totals row right below the headings (8.5), the legends below it, each with its title.
+    const double titulo = itensDe(doc, u"ppLabel26"_s).at(0).item->y - 2.6;
+    QVERIFY(perto(itensDe(doc, u"ppLabel32"_s).at(0).item->y, titulo + 8.5 + 1.1));
+    for (const QString &legenda : {u"ppLabel34"_s, u"ppLabel35"_s, u"ppLabel36"_s})
+        QCOMPARE(textosDe(doc, legenda, ultima).size(), 1);
+    const double anomalias = itensDe(doc, u"ppLabel36"_s).at(0).item->y - 1.8;
+    const auto inspetor = itensDe(doc, u"ppLabel37"_s);
+    const auto supervisor = itensDe(doc, u"ppLabel38"_s);
+    const auto linhas = itensDe(doc, u"ppLine17"_s);
+    QCOMPARE(int(inspetor.size()), assinaturas ? 1 : 0);
+    QCOMPARE(int(supervisor.size()), assinaturas ? 1 : 0);
+    QCOMPARE(int(linhas.size()) + int(itensDe(doc, u"ppLine18"_s).size()), assinaturas ? 2 : 0);
+    if (assinaturas) {
+        QCOMPARE(inspetor[0].texto, u"Inspetor da Rastreabilidade"_s);
+        QCOMPARE(supervisor[0].texto, u"Supervisor da Rastreabilidade"_s);
+        QCOMPARE(inspetor[0].pagina, ultima);
+        // Below the empty anomaly legend, as below a full one; the rule just above its caption.
+        const double fimAnomalias = anomalias + 6.3 + 0.5;
+        QVERIFY(perto(inspetor[0].item->y, fimAnomalias + 8.0 + 13.2));
+        QVERIFY(perto(supervisor[0].item->y, inspetor[0].item->y));
+        QVERIFY(perto(linhas[0].item->y, inspetor[0].item->y - 1.6));
+    }
 }
 
 void tst_R08Relatorio::partesComutadas_data()

@@ -136,6 +136,8 @@ private Q_SLOTS:
     void situation();
     void runRules_data();
     void runRules();
+    void legendMatchesCodesByNumber_data();
+    void legendMatchesCodesByNumber();
 };
 
 void tst_R10Queries::sameRowsOnEveryEngine_data()
@@ -249,6 +251,45 @@ void tst_R10Queries::runRules()
     QVERIFY(openings.recordCount() >= 1);
     for (openings.first(); !openings.eof(); openings.next())
         QCOMPARE(openings.fieldByName(u"ID_CAMARA"_s).toInt(), 32);
+}
+
+void tst_R10Queries::legendMatchesCodesByNumber_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("listed"); // as reason 15 ("Abscesso")
+    for (const QString &engine : kolva::test::engines()) {
+        const auto row = [&](const char *name, const QString &item, bool listed) {
+            QTest::addRow("%s %s", qPrintable(engine), name) << engine << item << listed;
+        };
+        row("plain", u"15"_s, true);
+        row("leading zero", u"015"_s, true);
+        row("blanks around", u" 15 "_s, true);
+        row("not a number", u"15x"_s, false);
+        row("empty", QString(u""_s), false);
+    }
+}
+
+// A key-6 item names a reason by its number, as the plant's server converts it; text that is no
+// number names none, and the other codes are listed all the same.
+void tst_R10Queries::legendMatchesCodesByNumber()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, item);
+    QFETCH(bool, listed);
+    KOLVA_REQUIRE_ENGINE(engine);
+    auto session = openSession(engine);
+    LimpaClausulaIn(6, session.get());
+    for (const QString &codigo : {u"12"_s, item})
+        session->execute(u"INSERT INTO KOLVA.CLAUSULA_IN (CHAVE, CARACTER, NUMERO) VALUES (6, :c, 1)"_s,
+                         {{u"c"_s, codigo}});
+    Query legenda(session.get(), q::legendaAnomalias().text);
+    ClientDataSet linhas(&legenda);
+    linhas.open();
+    QStringList esperadas{u"CODIGO=12 | DESCRICAO=Contusão grau 2 | QTDE=1"_s};
+    if (listed)
+        esperadas << u"CODIGO=15 | DESCRICAO=Abscesso | QTDE=1"_s;
+    QCOMPARE(rowsOf(linhas), esperadas);
 }
 
 QTEST_MAIN(tst_R10Queries)

@@ -269,6 +269,8 @@ private Q_SLOTS:
     void resumoDesclassificacoes();
     void legendaPelaMaturacao_data();
     void legendaPelaMaturacao();
+    void partesVazias_data();
+    void partesVazias();
 
     void plantaDeAmostra();
     void colunasDosLotes();
@@ -559,13 +561,12 @@ void tst_R10Relatorio::legendaPelaMaturacao_data()
     QTest::addColumn<QStringList>("legendas");
     for (const QString &engine : kolva::test::engines()) {
         // Chamber 93 ends with its second opening (no maturation) under "Todas", with its
-        // first (maturation) under "Não Conforme". Under "Todas" that second opening's only
-        // half carcass has no typing: no totals, so neither their table nor its legend.
+        // first (maturation) under "Não Conforme".
         QTest::newRow(qPrintable(engine + u" todas"_s))
             << engine << 2
             << QStringList{u"pH Aceito: UE - União Europeia >= 5,40 E <= 5,80; CHN - China >= 5,40 E <= 5,90"_s,
                            u"pH Aceito: CHN - China >= 5,40 E <= 5,90"_s,
-                           u": "_s};
+                           u"pH Aceito: CHN - China >= 5,40 E <= 5,90"_s};
         QTest::newRow(qPrintable(engine + u" não conforme"_s))
             << engine << 1
             << QStringList{u"pH Aceito: CHN - China >= 5,40 E <= 5,90"_s,
@@ -590,10 +591,59 @@ void tst_R10Relatorio::legendaPelaMaturacao()
         for (int i = 0; i < descricoes.size(); ++i)
             linhas << descricoes.at(i) + u' ' + faixas.value(i);
         lista << textos(*doc, u"ppDBText9"_s, p).join(u'+') + u": "_s + linhas.join(u"; "_s);
-        // The totals' title prints with the legend below them, or not at all.
-        QCOMPARE(textos(*doc, u"ppLabel1"_s, p).size(), descricoes.isEmpty() ? 0 : 1);
     }
     QCOMPARE(lista, legendas);
+}
+
+void tst_R10Relatorio::partesVazias_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("situacao");
+    QTest::addColumn<int>("totaisVazios"); // chambers whose last opening has no totals
+    QTest::addColumn<bool>("motivos");     // the disqualification reasons print
+    QTest::addColumn<int>("paginas");
+    for (const QString &engine : kolva::test::engines()) {
+        // Chamber 93's second opening under "Todas": its only half carcass has no typing.
+        QTest::newRow(qPrintable(engine + u" todas"_s)) << engine << 2 << 1 << true << 3;
+        // Only conforming half carcasses: two chambers without totals and no reason at all.
+        QTest::newRow(qPrintable(engine + u" conforme"_s)) << engine << 0 << 2 << false << 3;
+    }
+}
+
+// Empty totals print as laid out, their headings and a sum of 0 with the legend below; the
+// reasons' table, which its handler hides when empty, leaves neither title nor page.
+void tst_R10Relatorio::partesVazias()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, situacao);
+    QFETCH(int, totaisVazios);
+    QFETCH(bool, motivos);
+    QFETCH(int, paginas);
+    KOLVA_REQUIRE_ENGINE(engine);
+    Sessao sessao(engine);
+    auto corrida = execucao(ensaio(situacao));
+    const auto doc = corrida->geraDocumento();
+    QCOMPARE(doc->pageCount(), paginas);
+
+    int vazios = 0;
+    for (const Item &soma : itensDe(*doc, u"ppDBCalc1"_s)) {
+        if (soma.text != u"0"_s)
+            continue;
+        ++vazios;
+        const int p = soma.page;
+        QVERIFY(textos(*doc, u"ppDBText1"_s, p).isEmpty());
+        const auto titulo = itensDe(*doc, u"ppLabel1"_s, p);
+        QCOMPARE(titulo.size(), size_t(1));
+        QCOMPARE(titulo[0].text, u"Total de Meias Carcaças"_s);
+        QCOMPARE(textos(*doc, u"ppLabel2"_s, p), QStringList(u"Status"_s));
+        QCOMPARE(textos(*doc, u"ppLabel4"_s, p), QStringList(u"Quantidade"_s));
+        // The sum's row right below the headings: the title band (17.99) has no row after it.
+        QVERIFY(std::abs(soma.item->y - titulo[0].item->y - (17.99 + 0.66 - 8.07)) < 0.01);
+        QCOMPARE(textos(*doc, u"ppLabel8"_s, p), QStringList(u"Legenda"_s));
+    }
+    QCOMPARE(vazios, totaisVazios);
+    QCOMPARE(textos(*doc, u"ppLabel32"_s).size(), motivos ? 1 : 0);
+    QCOMPARE(itensDe(*doc, u"ppShape28"_s).size(), size_t(motivos ? 1 : 0));
 }
 
 void tst_R10Relatorio::plantaDeAmostra()

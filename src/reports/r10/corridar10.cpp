@@ -282,12 +282,7 @@ void CorridaR10::ppSummaryBand2BeforePrint()
 
 void CorridaR10::ppSummaryBand1BeforePrint()
 {
-    // Written at the first chamber's totals; a run whose every totals list is empty (and so not
-    // printed) still has its reasons counted here.
-    if (!d->resumoCarregado) {
-        CarregaResumoAnomalias();
-        d->resumoCarregado = true;
-    }
+    // Key 6 was written at the first chamber's totals, which every chamber prints.
     d->cdsLegendaAnomalias.close();
     d->cdsLegendaAnomalias.open();
     relatorio().element(u"ppSubReport5"_s).visible = !d->cdsLegendaAnomalias.isEmpty();

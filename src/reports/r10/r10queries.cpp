@@ -258,11 +258,20 @@ KOLVA_STATEMENT(legenda,
     // The description breaks ties so every engine lists the legend in one order.
     u" ORDER BY CLASSIFICACAO_RASTREABILIDADE, DESCRICAO"_s)
 
+// A listed code names a reason by its number, as the plant's server converts the text: blanks
+// around it and leading zeros do not count ("05" and " 5" are reason 5). Text that is not a
+// number names no reason (the plant's server would refuse the whole statement instead). Both
+// tests read alike on every engine: digits trimmed from the left of an all-digit text leave
+// the '#' behind it (alone they would leave an empty text, which Oracle takes for null), and
+// two numbers are equal when their digits without leading zeros are, however long.
 KOLVA_STATEMENT(legendaAnomalias,
     u"SELECT MD.CODIGO, MD.DESCRICAO, SUM(CL.NUMERO) QTDE\n"
     u"  FROM KOLVA_PEC.MOTIVO_DESCLASSIFICACAO MD\n"
-    u"  JOIN KOLVA.CLAUSULA_IN CL ON TRIM(CL.CARACTER) = CAST(MD.CODIGO AS VARCHAR(20))\n"
+    u"  JOIN KOLVA.CLAUSULA_IN CL\n"
+    u"    ON LTRIM(TRIM(CL.CARACTER), '0') || '#' = LTRIM(CAST(MD.CODIGO AS VARCHAR(20)), '0') || '#'\n"
     u" WHERE CL.CHAVE = 6\n"
+    u"   AND LENGTH(TRIM(CL.CARACTER)) > 0\n"
+    u"   AND LTRIM(TRIM(CL.CARACTER) || '#', '0123456789') = '#'\n"
     u" GROUP BY MD.CODIGO, MD.DESCRICAO\n"
     u" ORDER BY MD.CODIGO"_s)
 
