@@ -11,7 +11,7 @@ if [ -z "${CUPS_SERVER:-}" ] || [ -z "${KOLVA_CUPS_FILA:-}" ] || [ -z "${KOLVA_C
 fi
 wine=${KOLVA_WINE:-/usr/lib/wine/wine64}
 rm -rf "$saida"; mkdir -p "$saida"
-printf 'SERVER NAME=sqlite:Z:%s\r\nDEFAULT COMPANY=1\r\n' "$planta" > "$saida/conexao.txt"
+printf 'SERVER NAME=sqlite:Z:%s\r\nUSER NAME=KOLVA\r\nDEFAULT COMPANY=1\r\n' "$planta" > "$saida/conexao.txt"
 export KOLVA_HORA_SERVIDOR="2026-11-10 15:30:00"
 relatorio=(r08 --linha 1 --data 10/11/2026 --conexao "Z:$saida/conexao.txt")
 
@@ -51,8 +51,8 @@ pi=$(pdfinfo "$saida/impresso.pdf" | awk '/^Pages:/ {print $2}')
 if [ "$pr" != "$pi" ]; then
   echo "FALHA: o relatório tem $pr página(s), a fila recebeu $pi"; exit 1
 fi
-# Each printed page against the report's own, drawn at low resolution: the same marks in the
-# same places (a loose match, as the printer path redraws the glyphs).
+# Each printed page against the report's pages, drawn at low resolution: it must match its own
+# page (ink per small block, correlated) better than any other, and closely.
 pdftoppm -r 30 -gray "$saida/referencia.pdf" "$saida/ref"
 pdftoppm -r 30 -gray "$saida/impresso.pdf" "$saida/imp"
 python3 - "$saida" <<'PY'
@@ -64,21 +64,45 @@ def pgm(path):
     parts = data.split(maxsplit=4)
     w, h = int(parts[1]), int(parts[2])
     return w, h, parts[4][-w*h:]
-refs = sorted(glob.glob(os.path.join(saida, 'ref-*.pgm')))
-imps = sorted(glob.glob(os.path.join(saida, 'imp-*.pgm')))
-pior = 0.0
-for r, i in zip(refs, imps):
-    wr, hr, a = pgm(r)
+def gira(w, h, a, sentido):
+    # A landscape page printed across a portrait sheet: turned back a quarter turn.
+    out = bytearray(w * h)
+    for y in range(h):
+        for x in range(w):
+            nx, ny = (h - 1 - y, x) if sentido else (y, w - 1 - x)
+            out[ny * h + nx] = a[y * w + x]
+    return h, w, bytes(out)
+def blocos(w, h, a, lado=6):
+    # Ink per block of 6x6 points: the printer path redraws the glyphs, so pixels differ a little.
+    v = []
+    for by in range(0, h - lado + 1, lado):
+        for bx in range(0, w - lado + 1, lado):
+            v.append(sum(1 for y in range(by, by + lado) for x in range(bx, bx + lado) if a[y*w+x] < 128))
+    return v
+def correl(p, q):
+    n = len(p); mp = sum(p)/n; mq = sum(q)/n
+    num = sum((x-mp)*(y-mq) for x, y in zip(p, q))
+    den = (sum((x-mp)**2 for x in p) * sum((y-mq)**2 for y in q)) ** 0.5
+    return num / den if den else 0.0
+refs = sorted(glob.glob(os.path.join(saida, 'ref-*.pgm')), key=lambda s: int(s.rsplit('-',1)[1].split('.')[0]))
+imps = sorted(glob.glob(os.path.join(saida, 'imp-*.pgm')), key=lambda s: int(s.rsplit('-',1)[1].split('.')[0]))
+R = [blocos(*pgm(r)) for r in refs]
+falhou = False
+pior = 1.0
+for k, i in enumerate(imps):
+    wr, hr, _ = pgm(refs[k])
     wi, hi, b = pgm(i)
-    if (wr, hr) != (wi, hi):
-        print(f"FALHA: {os.path.basename(i)}: {wi}x{hi} em vez de {wr}x{hr}")
-        sys.exit(1)
-    escuros_a = sum(1 for x in a if x < 128)
-    diferentes = sum(1 for x, y in zip(a, b) if (x < 128) != (y < 128))
-    fracao = diferentes / max(escuros_a, 1)
-    pior = max(pior, fracao)
-    if fracao > 0.25:
-        print(f"FALHA: {os.path.basename(i)}: {fracao:.0%} dos pontos escuros diferem")
-        sys.exit(1)
-print(f"{len(refs)} página(s) iguais à referência (pior página: {pior:.1%} dos pontos escuros diferem)")
+    cands = [(wi, hi, b)] if (wi, hi) == (wr, hr) else [gira(wi, hi, b, True), gira(wi, hi, b, False)]
+    melhor = max((cands), key=lambda c: correl(R[k], blocos(*c)))
+    B = blocos(*melhor)
+    rs = [correl(Rj, B) for Rj in R]
+    propria = rs[k]
+    pior = min(pior, propria)
+    outra = max(r for j, r in enumerate(rs) if j != k) if len(rs) > 1 else 0
+    if propria < 0.85 or propria <= outra:
+        print(f"FALHA: página impressa {k+1}: correlação {propria:.3f} com a sua, {outra:.3f} com outra")
+        falhou = True
+if falhou:
+    sys.exit(1)
+print(f"{len(imps)} página(s) impressas, cada uma igual à sua no relatório (correlação mínima {pior:.3f})")
 PY

@@ -11,8 +11,8 @@ if [ ! -x "$linux_bin/kolva-relatorio" ]; then
 fi
 wine=${KOLVA_WINE:-/usr/lib/wine/wine64}
 rm -rf "$saida"; mkdir -p "$saida"
-printf 'SERVER NAME=sqlite:%s\nDEFAULT COMPANY=1\n' "$planta" > "$saida/conexao-linux.txt"
-printf 'SERVER NAME=sqlite:Z:%s\r\nDEFAULT COMPANY=1\r\n' "$planta" > "$saida/conexao-windows.txt"
+printf 'SERVER NAME=sqlite:%s\nUSER NAME=KOLVA\nDEFAULT COMPANY=1\n' "$planta" > "$saida/conexao-linux.txt"
+printf 'SERVER NAME=sqlite:Z:%s\r\nUSER NAME=KOLVA\r\nDEFAULT COMPANY=1\r\n' "$planta" > "$saida/conexao-windows.txt"
 export KOLVA_HORA_SERVIDOR="2026-11-10 15:30:00"
 
 # Print date and time, the user's name: set aside.
