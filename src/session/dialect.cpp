@@ -6,6 +6,7 @@
 #include <embedded.h>
 
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QStringList>
 #include <QUrl>
@@ -422,6 +423,20 @@ QString Dialect::driverName() const
         break;
     }
     return QSqlDatabase::isDriverAvailable(u"QOCI"_s) ? u"QOCI"_s : u"QODBC"_s;
+}
+
+std::optional<Engine> Dialect::engineBehind(const QSqlDatabase &db)
+{
+    if (db.driverName() != u"QODBC"_s || !db.driver())
+        return std::nullopt;
+    switch (db.driver()->dbmsType()) {
+    case QSqlDriver::PostgreSQL:
+        return Engine::PostgreSql;
+    case QSqlDriver::Oracle:
+        return Engine::Oracle;
+    default:
+        return std::nullopt;
+    }
 }
 
 void Dialect::configure(QSqlDatabase &db, const QString &serverName, const QString &userName,

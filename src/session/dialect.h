@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 namespace kolva::session {
 
@@ -34,6 +35,11 @@ public:
 
     // Engine named by a connection's "SERVER NAME": "sqlite:PATH", "postgresql://...", else Oracle.
     static Engine engineForServerName(const QString &serverName);
+
+    // The server behind a connection opened through ODBC, as the data source says it is:
+    // PostgreSQL or Oracle; none for any other driver or server. A data source named like an
+    // Oracle connect identifier may lead to a PostgreSQL server, whose statements then follow it.
+    static std::optional<Engine> engineBehind(const QSqlDatabase &db);
 
     Engine engine() const { return m_engine; }
     QString name() const;

@@ -265,6 +265,8 @@ void TGlobal_Library::open()
     close();
     if (QSqlDatabase::contains(d->connectionName))
         QSqlDatabase::removeDatabase(d->connectionName);
+    // The server name decides until the connection says otherwise (below).
+    d->dialect = Dialect(Dialect::engineForServerName(d->serverName));
 
     const QString driver = d->dialect.driverName();
     if (!QSqlDatabase::isDriverAvailable(driver))
@@ -283,6 +285,8 @@ void TGlobal_Library::open()
         raise(d->scrub(d->dialect.connectFailure(driver, d->serverName, text)));
     }
     ++d->connection;
+    if (const std::optional<Engine> behind = Dialect::engineBehind(db); behind && *behind != d->dialect.engine())
+        d->dialect = Dialect(*behind);
 
     try {
         d->dialect.prepareConnection(db, d->serverName, d->userName);
