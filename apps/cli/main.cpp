@@ -243,9 +243,10 @@ int executar(const cli::Opcoes &o)
             return saidaDe(e.tipo());
         }
         if (fila)
-            QTextStream(stdout) << fila->name << u"-"_s << trabalho << Qt::endl;
+            QTextStream(stdout) << fila->name << (trabalho > 0 ? u"-"_s + QString::number(trabalho) : QString())
+                                << Qt::endl;
         else
-            QTextStream(stdout) << QFileInfo(o.pdf).absoluteFilePath() << Qt::endl;
+            QTextStream(stdout) << QDir::toNativeSeparators(QFileInfo(o.pdf).absoluteFilePath()) << Qt::endl;
         return Gravado;
     }
 
@@ -338,7 +339,8 @@ int executar(const cli::Opcoes &o)
                      .arg(trabalho));
         return Gravado;
     }
-    QTextStream(stdout) << QFileInfo(o.pdf.isEmpty() ? o.arquivoRelatorio : o.pdf).absoluteFilePath() << Qt::endl;
+    QTextStream(stdout) << QDir::toNativeSeparators(QFileInfo(o.pdf.isEmpty() ? o.arquivoRelatorio : o.pdf).absoluteFilePath())
+                        << Qt::endl;
     return Gravado;
 }
 
