@@ -13,25 +13,21 @@
  *   glib        connect, R08 modeless, a GLib main loop on this thread for a while: the report
  *               window must be shown on screen by that loop alone; LibExit, unload
  */
+#include <kolva/kolva.h>
+
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-typedef void (*DBSyncXE_t)(void *, void *, const char *);
-typedef void (*SetEmpresa_t)(double);
-typedef void (*LibExit_t)(void);
-typedef void (*Relatorio_t)(void *, _Bool);
-typedef const char *(*Descreve_t)(void);
-
 struct Plugin {
     void *handle;
-    DBSyncXE_t dbSync;
-    SetEmpresa_t setEmpresa;
-    LibExit_t libExit;
-    Relatorio_t r08;
-    Relatorio_t r10;
-    Descreve_t janelas;
+    KolvaDBSyncXE dbSync;
+    KolvaSetEmpresa setEmpresa;
+    KolvaLibExit libExit;
+    KolvaExibeRelatorio r08;
+    KolvaExibeRelatorio r10;
+    KolvaDescreve janelas;
 };
 
 static const char *biblioteca;
@@ -56,12 +52,12 @@ static void carrega(struct Plugin *p)
     if (!p->handle)
         falha("dlopen", dlerror());
     /* The five exports of the host contract, by name. */
-    p->dbSync = (DBSyncXE_t)simbolo(p->handle, "DBSyncXE");
-    p->setEmpresa = (SetEmpresa_t)simbolo(p->handle, "SetEmpresa");
-    p->libExit = (LibExit_t)simbolo(p->handle, "LibExit");
-    p->r08 = (Relatorio_t)simbolo(p->handle, "Ex_F_RMapeamentoCamaraResfriamentoV6");
-    p->r10 = (Relatorio_t)simbolo(p->handle, "Ex_F_RMapaRegistroPHV6");
-    p->janelas = (Descreve_t)dlsym(p->handle, "KolvaDescreveJanelas");
+    p->dbSync = (KolvaDBSyncXE)simbolo(p->handle, "DBSyncXE");
+    p->setEmpresa = (KolvaSetEmpresa)simbolo(p->handle, "SetEmpresa");
+    p->libExit = (KolvaLibExit)simbolo(p->handle, "LibExit");
+    p->r08 = (KolvaExibeRelatorio)simbolo(p->handle, "Ex_F_RMapeamentoCamaraResfriamentoV6");
+    p->r10 = (KolvaExibeRelatorio)simbolo(p->handle, "Ex_F_RMapaRegistroPHV6");
+    p->janelas = (KolvaDescreve)dlsym(p->handle, "KolvaDescreveJanelas");
     printf("carregada\n");
 }
 
