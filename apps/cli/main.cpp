@@ -35,6 +35,7 @@
 #include <QStringDecoder>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <unistd.h> // isatty; MinGW has it too
@@ -103,6 +104,58 @@ QString plantaExemplo()
     return pasta;
 }
 
+// The file a name stands for: links resolved, so two names of one file compare equal. A file
+// not there yet is named through its folder's real path.
+QString caminhoReal(const QString &arquivo)
+{
+    const QFileInfo info(arquivo);
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString pasta = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return pasta.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : pasta + u'/' + info.fileName();
+}
+
+// Outputs that would land on something other than a plain file (a folder, a FIFO, a device) or
+// on one another, or on a file the run reads: refused before anything is read or written.
+// Returns the message, empty when the outputs are sound.
+QString conferirArquivos(const cli::Opcoes &o)
+{
+    struct Arquivo
+    {
+        QString opcao, nome;
+        bool saida;
+    };
+    QList<Arquivo> arquivos;
+    if (!o.pdf.isEmpty())
+        arquivos.append({u"--pdf"_s, o.pdf, true});
+    if (!o.arquivoRelatorio.isEmpty())
+        arquivos.append({o.relatorio == cli::Relatorio::Abrir ? u"abrir"_s : u"--arquivo-relatorio"_s, o.arquivoRelatorio,
+                         o.relatorio != cli::Relatorio::Abrir});
+    if (!o.manifesto.isEmpty())
+        arquivos.append({u"--manifesto"_s, o.manifesto, true});
+    if (!o.conexao.isEmpty())
+        arquivos.append({u"--conexao"_s, o.conexao, false});
+#if defined(Q_OS_WIN)
+    constexpr Qt::CaseSensitivity caixa = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity caixa = Qt::CaseSensitive;
+#endif
+    for (qsizetype i = 0; i < arquivos.size(); ++i) {
+        const Arquivo &a = arquivos.at(i);
+        const QFileInfo info(a.nome);
+        if (a.saida && info.exists() && !info.isFile())
+            return u"O arquivo de %1 já existe e não é um arquivo comum (pasta, FIFO ou dispositivo): %2"_s.arg(
+                a.opcao, QDir::toNativeSeparators(a.nome));
+        for (qsizetype j = 0; j < i; ++j) {
+            const Arquivo &b = arquivos.at(j);
+            if ((a.saida || b.saida) && caminhoReal(a.nome).compare(caminhoReal(b.nome), caixa) == 0)
+                return u"%1 e %2 indicam o mesmo arquivo (%3): cada saída precisa de um arquivo próprio, "
+                       u"diferente dos arquivos lidos."_s.arg(b.opcao, a.opcao, QDir::toNativeSeparators(a.nome));
+        }
+    }
+    return {};
+}
+
 bool podeGravar(const QString &arquivo)
 {
     const QFileInfo destino(arquivo);
@@ -163,6 +216,7 @@ void gravaManifesto(const cli::Opcoes &o, const report::Document &paginas, const
     if (o.relatorio == cli::Relatorio::Abrir)
         m.insert(u"arquivoRelatorio"_s, QFileInfo(o.arquivoRelatorio).absoluteFilePath());
     QSaveFile f(o.manifesto);
+    f.setDirectWriteFallback(false); // never written in place: the old manifest stays until the new one is whole
     if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(m).toJson()) < 0 || !f.commit())
         throw report::PrintError(u"Não foi possível gravar o manifesto %1 (%2)."_s.arg(o.manifesto, f.errorString()));
 }
@@ -200,6 +254,10 @@ int entrega(const cli::Opcoes &o, const report::Document &paginas, const std::op
 
 int executar(const cli::Opcoes &o)
 {
+    if (const QString recusa = conferirArquivos(o); !recusa.isEmpty()) {
+        erro(recusa);
+        return EntradaInvalida;
+    }
     // The printer queue first: a missing printer or a stopped spooler ends the command before
     // anything is read or produced.
     std::optional<report::PrinterQueue> fila;
@@ -352,6 +410,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #if defined(Q_OS_UNIX)
+    // A file-size limit reached while writing must be a failed write (status 4, the old file
+    // kept), not a signal that ends the process with the temporary file left behind.
+    signal(SIGXFSZ, SIG_IGN);
     // Qt's platform wants a private runtime folder; a batch job's session may have none.
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QByteArray pasta = "/tmp/runtime-" + QByteArray::number(getuid());

@@ -4,6 +4,31 @@ using namespace Qt::StringLiterals;
 
 namespace kolva::cli {
 
+namespace {
+
+// Company, line, lot and chamber codes are kept in integer columns on every server: a code is
+// digits only, from 1 to the column's largest value. Anything else ("1.5", "1e3", " 7") would be
+// rounded or read differently by each driver, so it is refused here, before connecting.
+std::optional<qint64> codigo(const QString &texto)
+{
+    if (texto.isEmpty() || texto.size() > 10)
+        return std::nullopt;
+    for (const QChar c : texto)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    const qint64 valor = texto.toLongLong();
+    if (valor < 1 || valor > 2147483647)
+        return std::nullopt;
+    return valor;
+}
+
+QString codigoInvalido(const QString &opcao, const QString &valor)
+{
+    return u"Valor inválido para %1: '%2' (esperado um código inteiro de 1 a 2147483647)."_s.arg(opcao, valor);
+}
+
+} // namespace
+
 QString textoAjuda()
 {
     return u"Uso: kolva-relatorio r08|r10 --linha ID --data DD/MM/AAAA (--pdf ARQUIVO | --impressora NOME)\n"
@@ -35,12 +60,17 @@ QString textoAjuda()
            u"                      PASSWORD=, DEFAULT COMPANY=); sem ele, a planta de exemplo.\n"
            u"  --empresa N         troca a empresa da sessão depois de conectar.\n"
            u"  --habilitacao, --lote, --camara   um valor por opção; repita para vários.\n"
+           u"                      --linha, --empresa, --lote e --camara são códigos inteiros\n"
+           u"                      de 1 a 2147483647.\n"
            u"\n"
            u"Nenhuma senha é aceita na linha de comando.\n"
            u"Saída: 0 relatório gravado ou aceito pela fila de impressão; 1 nada a relatar;\n"
            u"2 argumentos ou valores inválidos; 3 erro de banco de dados; 4 erro ao gravar o PDF\n"
            u"ou ao imprimir (impressora inexistente, serviço de impressão parado, trabalho recusado).\n"
-           u"Com abrir, um arquivo de relatório ilegível ou danificado dá 2.\n"_s;
+           u"Com abrir, um arquivo de relatório ilegível ou danificado dá 2. Uma saída que já existe\n"
+           u"e não é um arquivo comum (pasta, FIFO, dispositivo), ou duas saídas (ou uma saída e uma\n"
+           u"entrada) no mesmo arquivo, dão 2 antes de acessar o banco; o arquivo anterior fica intacto\n"
+           u"quando a gravação falha.\n"_s;
 }
 
 Analise analisar(const QStringList &argumentos)
@@ -88,9 +118,11 @@ Analise analisar(const QStringList &argumentos)
         } else if (arg == u"--pdfa"_s) {
             o.pdfa = true;
         } else if (arg == u"--linha"_s) {
-            bool ok = false;
-            if (!valor(&v) || (o.linha = v.toDouble(&ok), !ok) || v.contains(u'.') || v.contains(u','))
-                return erro(u"Valor inválido para --linha: '%1' (esperado o número da linha de produção)."_s.arg(v));
+            const bool temValor = valor(&v);
+            const std::optional<qint64> linha = codigo(v);
+            if (!temValor || !linha)
+                return erro(codigoInvalido(arg, v));
+            o.linha = double(*linha);
             temLinha = true;
         } else if (arg == u"--data"_s) {
             if (!valor(&v))
@@ -111,11 +143,11 @@ Analise analisar(const QStringList &argumentos)
             if (!valor(&o.conexao) || o.conexao.isEmpty())
                 return erro(u"Falta o arquivo de --conexao."_s);
         } else if (arg == u"--empresa"_s) {
-            bool ok = false;
-            double empresa = 0;
-            if (!valor(&v) || (empresa = v.toDouble(&ok), !ok))
-                return erro(u"Valor inválido para --empresa: '%1'."_s.arg(v));
-            o.empresa = empresa;
+            const bool temValor = valor(&v);
+            const std::optional<qint64> empresa = codigo(v);
+            if (!temValor || !empresa)
+                return erro(codigoInvalido(arg, v));
+            o.empresa = double(*empresa);
         } else if (arg == u"--habilitacao"_s) {
             if (!valor(&v))
                 return erro(u"Falta o código de --habilitacao."_s);
@@ -124,10 +156,11 @@ Analise analisar(const QStringList &argumentos)
                 return erro(u"Código de --habilitacao longo demais (%1 caracteres; o máximo é 4000)."_s.arg(v.size()));
             o.habilitacoes << v;
         } else if (arg == u"--lote"_s || arg == u"--camara"_s) {
-            bool ok = false;
-            if (!valor(&v) || (v.toInt(&ok), !ok))
-                return erro(u"Valor inválido para %1: '%2' (esperado um número inteiro)."_s.arg(arg, v));
-            (arg == u"--lote"_s ? o.lotes : o.camaras) << v;
+            const bool temValor = valor(&v);
+            const std::optional<qint64> numero = codigo(v);
+            if (!temValor || !numero)
+                return erro(codigoInvalido(arg, v));
+            (arg == u"--lote"_s ? o.lotes : o.camaras) << QString::number(*numero);
         } else if (arg == u"--situacao"_s) {
             if (!valor(&v))
                 return erro(u"Falta o valor de --situacao."_s);

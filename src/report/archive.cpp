@@ -285,11 +285,15 @@ void writeArchive(const Document &document, const QString &fileName)
     };
     if (fileName.isEmpty())
         throw ArchiveError(QStringLiteral("Nenhum arquivo de relatório foi informado."));
-    if (QFileInfo(fileName).isDir())
+    const QFileInfo target(fileName);
+    if (target.isDir())
         throw failed(QStringLiteral("é uma pasta"));
+    if (target.exists() && !target.isFile())
+        throw failed(QStringLiteral("não é um arquivo comum"));
     const QByteArray bytes = archiveBytes(document);
     // Written aside and moved over the name: an archive on disk is always whole.
     QSaveFile file(fileName);
+    file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         throw failed(file.errorString());
     if (file.write(bytes) != bytes.size() || !file.commit())

@@ -25,6 +25,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRawFont>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QVarLengthArray>
 
@@ -523,15 +524,21 @@ bool writePdfFile(const Document &document, const QString &fileName, const QList
     };
     if (fileName.isEmpty())
         return failed(QStringLiteral("nenhum arquivo foi informado"));
-    if (QFileInfo(fileName).isDir())
+    const QFileInfo target(fileName);
+    if (target.isDir())
         return failed(QStringLiteral("é uma pasta"));
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // A FIFO or a device would be written into, or replaced by the rename below.
+    if (target.exists() && !target.isFile())
+        return failed(QStringLiteral("não é um arquivo comum"));
+    // Written aside in the same folder and moved over the name only when whole: a write that
+    // fails half-way (disk full, size limit) leaves the old PDF as it was.
+    QSaveFile file(fileName);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
         return failed(file.errorString());
     if (!writePdfPages(document, file, pages, title, options) || file.error() != QFileDevice::NoError)
         return failed(file.errorString());
-    file.close();
-    if (file.error() != QFileDevice::NoError)
+    if (!file.commit())
         return failed(file.errorString());
     return true;
 }

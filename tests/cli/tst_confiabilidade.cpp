@@ -198,7 +198,7 @@ void tst_Confiabilidade::hostile_data()
         row(u"r10 habilitação of 100000 quotes"_s) << (r10 + QStringList{u"--habilitacao"_s, QString(100000, u'\'')}) << QByteArray() << 2 << u"longo demais"_s;
         row(u"r08 10000 habilitações"_s) << (r08 + tenThousand) << QByteArray() << -1 << QString();
         row(u"r10 10000 habilitações"_s) << (r10 + tenThousand) << QByteArray() << -1 << QString();
-        row(u"negative lot"_s) << (r10 + QStringList{u"--lote"_s, u"-5"_s}) << QByteArray() << -1 << QString();
+        row(u"negative lot"_s) << (r10 + QStringList{u"--lote"_s, u"-5"_s}) << QByteArray() << 2 << u"--lote"_s;
         row(u"largest lot"_s) << (r08 + QStringList{u"--lote"_s, u"2147483647"_s}) << QByteArray() << -1 << QString();
         row(u"huge lot"_s) << (r08 + QStringList{u"--lote"_s, u"99999999999999999999"_s}) << QByteArray() << 2 << u"--lote"_s;
         row(u"huge chamber"_s) << (r10 + QStringList{u"--camara"_s, u"-99999999999"_s}) << QByteArray() << 2 << u"--camara"_s;

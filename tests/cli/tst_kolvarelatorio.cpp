@@ -4,7 +4,9 @@
 #include <testdb.h>
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonArray>
@@ -12,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h> // mkfifo
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +30,10 @@ private Q_SLOTS:
     void secretsStayOut();
     void recordsThatProveThemselves_data();
     void recordsThatProveThemselves();
+    void refusedBeforeConnecting_data();
+    void refusedBeforeConnecting();
+    void failedWriteKeepsOldFile_data();
+    void failedWriteKeepsOldFile();
 
 private:
     QString connectionFile(const QString &engine, const QString &text = {});
@@ -38,7 +46,9 @@ struct Result
     QString out, err;
 };
 
-static Result runCommand(const QStringList &args, const QString &serverTime = {})
+// The command, or with fileSizeBlocks > 0 the command under a file-size limit of that many
+// 512-byte blocks (a disk that fills up part-way through a write).
+static Result runCommand(const QStringList &args, const QString &serverTime = {}, int fileSizeBlocks = 0)
 {
     QProcess process;
     if (!serverTime.isEmpty()) {
@@ -46,7 +56,11 @@ static Result runCommand(const QStringList &args, const QString &serverTime = {}
         env.insert(u"KOLVA_HORA_SERVIDOR"_s, serverTime);
         process.setProcessEnvironment(env);
     }
-    process.start(QStringLiteral(KOLVA_RELATORIO), args);
+    if (fileSizeBlocks > 0)
+        process.start(u"sh"_s, QStringList{u"-c"_s, u"ulimit -f %1; exec \"$0\" \"$@\""_s.arg(fileSizeBlocks),
+                                           QStringLiteral(KOLVA_RELATORIO)} + args);
+    else
+        process.start(QStringLiteral(KOLVA_RELATORIO), args);
     process.waitForFinished(120000);
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
@@ -253,6 +267,156 @@ void tst_KolvaRelatorio::recordsThatProveThemselves()
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.contains(u"danificado"_s), qPrintable(r.err));
     QVERIFY(!QFile::exists(none));
+}
+
+// Every entry of a folder with its kind and bytes: what a refused or failed run must leave as found.
+static QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> entries;
+    const QFileInfoList infos = QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &info : infos) {
+        if (info.isSymLink())
+            entries.insert(info.fileName(), "link to " + info.symLinkTarget().toUtf8());
+        else if (info.isFile())
+            entries.insert(info.fileName(), contents(info.filePath()));
+        else
+            entries.insert(info.fileName(), info.isDir() ? "folder" : "other");
+    }
+    return entries;
+}
+
+void tst_KolvaRelatorio::refusedBeforeConnecting_data()
+{
+    QTest::addColumn<QStringList>("args"); // "@" at the start of a value: a file of the row's folder
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("inError");
+
+    // The connection text names a server nobody answers at: a run that got as far as connecting
+    // ends with 3, so a 2 shows the refusal came first.
+    const QStringList r10 = {u"r10"_s, u"--linha"_s, u"1"_s, u"--data"_s, u"10/11/2026"_s, u"--conexao"_s, u"@conexao.txt"_s};
+    const QString notPlain = u"não é um arquivo comum"_s, same = u"mesmo arquivo"_s;
+    QTest::newRow("sound outputs reach the server") << r10 + QStringList{u"--pdf"_s, u"@novo.pdf"_s} << 3 << QString();
+    QTest::newRow("pdf on a FIFO") << r10 + QStringList{u"--pdf"_s, u"@fifo"_s} << 2 << notPlain;
+    QTest::newRow("pdf on a folder") << r10 + QStringList{u"--pdf"_s, u"@pasta"_s} << 2 << u"--pdf"_s;
+    QTest::newRow("archive on a FIFO") << r10 + QStringList{u"--arquivo-relatorio"_s, u"@fifo"_s} << 2 << notPlain;
+    QTest::newRow("manifest on a FIFO") << r10 + QStringList{u"--pdf"_s, u"@novo.pdf"_s, u"--manifesto"_s, u"@fifo"_s} << 2
+                                        << notPlain;
+    QTest::newRow("opened archive to a FIFO") << QStringList{u"abrir"_s, u"@modelo.raf"_s, u"--pdf"_s, u"@fifo"_s} << 2 << notPlain;
+    QTest::newRow("pdf and manifest on one new file")
+        << r10 + QStringList{u"--pdf"_s, u"@novo.pdf"_s, u"--manifesto"_s, u"@novo.pdf"_s} << 2 << same;
+    QTest::newRow("pdf and archive on one file")
+        << r10 + QStringList{u"--pdf"_s, u"@antigo.pdf"_s, u"--arquivo-relatorio"_s, u"@antigo.pdf"_s} << 2 << same;
+    QTest::newRow("one file through a link")
+        << r10 + QStringList{u"--pdf"_s, u"@ligacao.pdf"_s, u"--manifesto"_s, u"@antigo.pdf"_s} << 2 << same;
+    QTest::newRow("one new file through a linked folder")
+        << r10 + QStringList{u"--pdf"_s, u"@pasta-ligada/novo.pdf"_s, u"--manifesto"_s, u"@pasta/novo.pdf"_s} << 2 << same;
+    QTest::newRow("one file spelt two ways")
+        << r10 + QStringList{u"--pdf"_s, u"@pasta/../antigo.pdf"_s, u"--manifesto"_s, u"@./antigo.pdf"_s} << 2 << same;
+    QTest::newRow("output on the opened archive") << QStringList{u"abrir"_s, u"@modelo.raf"_s, u"--pdf"_s, u"@modelo.raf"_s} << 2
+                                                  << same;
+    QTest::newRow("manifest on the opened archive")
+        << QStringList{u"abrir"_s, u"@modelo.raf"_s, u"--pdf"_s, u"@novo.pdf"_s, u"--manifesto"_s, u"@modelo.raf"_s} << 2 << same;
+    QTest::newRow("output on the connection file") << r10 + QStringList{u"--pdf"_s, u"@conexao.txt"_s} << 2 << same;
+    for (const char *option : {"--empresa", "--linha", "--lote", "--camara"})
+        for (const char *value : {"1.5", "0.9999999999", "abc", "0", "4294967297"}) {
+            QStringList args = r10 + QStringList{u"--pdf"_s, u"@novo.pdf"_s};
+            if (qstrcmp(option, "--linha") == 0)
+                args[2] = QString::fromLatin1(value);
+            else
+                args << QString::fromLatin1(option) << QString::fromLatin1(value);
+            QTest::addRow("%s %s", option, value) << args << 2 << u"%1: '%2'"_s.arg(QLatin1StringView(option), QLatin1StringView(value));
+        }
+}
+
+// Outputs that are not plain files, outputs on one another or on an input, and codes that are
+// not whole numbers: refused with 2 before any connection, every file of the folder as it was.
+void tst_KolvaRelatorio::refusedBeforeConnecting()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, inError);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(folder.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(u"conexao.txt"_s, "SERVER NAME=postgresql://127.0.0.1:1/kolva\r\nUSER NAME=kolva_app\r\nDEFAULT COMPANY=1\r\n");
+    write(u"antigo.pdf"_s, "%PDF-1.4 o relatório de ontem");
+    write(u"modelo.raf"_s, "um arquivo de relatório");
+    QVERIFY(QDir(folder.path()).mkdir(u"pasta"_s));
+    QVERIFY(QFile::link(folder.filePath(u"antigo.pdf"_s), folder.filePath(u"ligacao.pdf"_s)));
+    QVERIFY(QFile::link(folder.filePath(u"pasta"_s), folder.filePath(u"pasta-ligada"_s)));
+    QCOMPARE(::mkfifo(QFile::encodeName(folder.filePath(u"fifo"_s)).constData(), 0600), 0);
+    const auto before = snapshot(folder.path());
+
+    for (QString &arg : args)
+        if (arg.startsWith(u'@'))
+            arg = folder.path() + u'/' + arg.mid(1);
+    const Result r = runCommand(args);
+    QVERIFY2(r.exitCode == exitCode, qPrintable(u"exit %1: %2"_s.arg(r.exitCode).arg(r.err)));
+    QVERIFY2(r.err.contains(inError), qPrintable(r.err));
+    QCOMPARE(snapshot(folder.path()), before);
+    QVERIFY(snapshot(folder.filePath(u"pasta"_s)).isEmpty());
+}
+
+void tst_KolvaRelatorio::failedWriteKeepsOldFile_data()
+{
+    QTest::addColumn<QStringList>("args"); // "@" stands for the file under the limit
+    QTest::addColumn<QString>("target");
+
+    const QStringList day = {u"--linha"_s, u"1"_s, u"--data"_s, u"10/11/2026"_s};
+    QTest::newRow("pdf of an opened archive") << QStringList{u"abrir"_s, u"#"_s, u"--pdf"_s, u"@"_s} << u"relatorio.pdf"_s;
+    QTest::newRow("pdf/a of an opened archive") << QStringList{u"abrir"_s, u"#"_s, u"--pdf"_s, u"@"_s, u"--pdfa"_s}
+                                                << u"relatorio.pdf"_s;
+    QTest::newRow("pdf of a run") << QStringList{u"r08"_s} + day + QStringList{u"--pdf"_s, u"@"_s} << u"relatorio.pdf"_s;
+    QTest::newRow("archive of a run") << QStringList{u"r10"_s} + day + QStringList{u"--arquivo-relatorio"_s, u"@"_s}
+                                      << u"relatorio.raf"_s;
+}
+
+// A write stopped by a full disk (a file-size limit here) ends with 4; the old file keeps its
+// bytes and no temporary file is left beside it.
+void tst_KolvaRelatorio::failedWriteKeepsOldFile()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, target);
+
+    // An archive of a real run, for the rows that open one.
+    const QString archive = m_dir.filePath(u"limite.raf"_s);
+    if (!QFile::exists(archive)) {
+        const Result r = runCommand({u"r10"_s, u"--linha"_s, u"1"_s, u"--data"_s, u"10/11/2026"_s, u"--conexao"_s,
+                                     connectionFile(u"sqlite"_s), u"--arquivo-relatorio"_s, archive});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    }
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString file = folder.filePath(target);
+    const QByteArray old = "o arquivo de ontem, que um inspetor já assinou";
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(old);
+    f.close();
+    for (QString &arg : args)
+        arg = arg == u"@"_s ? file : arg == u"#"_s ? archive : arg;
+    if (args.first() != u"abrir"_s)
+        args << u"--conexao"_s << connectionFile(u"sqlite"_s);
+
+    // The same run without the limit writes more than the limit allows.
+    const Result whole = runCommand(args);
+    QVERIFY2(whole.exitCode == 0, qPrintable(whole.err));
+    QVERIFY(QFileInfo(file).size() > 8 * 512);
+
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(old);
+    f.close();
+    const Result r = runCommand(args, {}, 8);
+    QVERIFY2(r.exitCode == 4, qPrintable(u"exit %1: %2"_s.arg(r.exitCode).arg(r.err)));
+    QVERIFY2(r.err.contains(QFileInfo(file).fileName()), qPrintable(r.err));
+    QCOMPARE(contents(file), old);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{target});
 }
 
 QTEST_GUILESS_MAIN(tst_KolvaRelatorio)

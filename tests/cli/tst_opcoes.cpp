@@ -44,6 +44,18 @@ void tst_Opcoes::errors_data()
     QTest::newRow("password refused") << base + u" --senha abc"_s << u"Senhas não são aceitas"_s;
     QTest::newRow("unknown option") << base + u" --cor azul"_s << u"'--cor'"_s;
     QTest::newRow("missing value at end") << base + u" --empresa"_s << u"--empresa"_s;
+    // Codes are whole numbers of an integer column: nothing rounded, nothing read another way.
+    const struct
+    {
+        const char *option, *value;
+    } codes[] = {{"--empresa", "1.5"}, {"--empresa", "0.9999999999"}, {"--empresa", "abc"}, {"--empresa", ""},
+                 {"--empresa", "0"},   {"--empresa", "2147483648"},   {"--empresa", "-1"},  {"--empresa", "1e3"},
+                 {"--linha", "1,0"},   {"--linha", " 1"},             {"--linha", "0x10"},  {"--lote", "-5"},
+                 {"--lote", "+3"},     {"--camara", "99999999999"},   {"--camara", "١٠١"}};
+    for (const auto &c : codes)
+        QTest::addRow("%s '%s'", c.option, c.value)
+            << base + u" %1 \"%2\""_s.arg(QLatin1StringView(c.option), QString::fromUtf8(c.value))
+            << u"%1: '%2'"_s.arg(QLatin1StringView(c.option), QString::fromUtf8(c.value));
     QTest::newRow("code longer than the list column")
         << base + u" --habilitacao "_s + QString(4001, u'X') << u"longo demais"_s;
 }
@@ -74,6 +86,14 @@ void tst_Opcoes::complete()
     QVERIFY(!o.conformePara);
     QVERIFY(o.assinaturas);
     QVERIFY(analisar({u"--help"_s}).ajuda);
+    // The edges of the code range, and a code with leading zeros sent as its number.
+    const Analise limites = analisar(QProcess::splitCommand(
+        u"r10 --linha 2147483647 --data 10/11/2026 --pdf x.pdf --empresa 1 --lote 007 --camara 2147483647"_s));
+    QVERIFY2(limites.opcoes, qPrintable(limites.erro));
+    QCOMPARE(limites.opcoes->linha, 2147483647.0);
+    QCOMPARE(limites.opcoes->empresa.value_or(-1), 1.0);
+    QCOMPARE(limites.opcoes->lotes, QStringList({u"7"_s}));
+    QCOMPARE(limites.opcoes->camaras, QStringList({u"2147483647"_s}));
     QVERIFY(!o.impressora);
 
     // A printer queue instead of the file; "padrao" is the default printer.
