@@ -98,9 +98,17 @@ QWidget *ownerWindow()
 using kolva::library::atBoundary;
 using kolva::library::startUp;
 
+// The host system keeps its stack aligned to 4 bytes only; the code below us (Qt's too) may keep
+// 16-byte values on the stack, so each entry point aligns the stack itself on 32-bit x86.
+#if defined(__i386__) && defined(__GNUC__)
+#  define KOLVA_ENTRY __attribute__((force_align_arg_pointer))
+#else
+#  define KOLVA_ENTRY
+#endif
+
 extern "C" {
 
-KOLVA_EXPORT void KOLVA_CALL DBSyncXE(void *, void *, const char *parametros)
+KOLVA_EXPORT KOLVA_ENTRY void KOLVA_CALL DBSyncXE(void *, void *, const char *parametros)
 {
     atBoundary([parametros] {
         startUp();
@@ -114,7 +122,7 @@ KOLVA_EXPORT void KOLVA_CALL DBSyncXE(void *, void *, const char *parametros)
     });
 }
 
-KOLVA_EXPORT void KOLVA_CALL SetEmpresa(double codigo_empresa)
+KOLVA_EXPORT KOLVA_ENTRY void KOLVA_CALL SetEmpresa(double codigo_empresa)
 {
     atBoundary([codigo_empresa] {
         startUp();
@@ -124,7 +132,7 @@ KOLVA_EXPORT void KOLVA_CALL SetEmpresa(double codigo_empresa)
     });
 }
 
-KOLVA_EXPORT void KOLVA_CALL LibExit(void)
+KOLVA_EXPORT KOLVA_ENTRY void KOLVA_CALL LibExit(void)
 {
     atBoundary([] {
         if (stage != Stage::Started)
@@ -155,7 +163,7 @@ KOLVA_EXPORT void KOLVA_CALL LibExit(void)
 
 // The report windows belong to the library's hidden owner window, never to nothing: a window
 // without a parent could end a Qt host's event loop when it closes.
-KOLVA_EXPORT void KOLVA_CALL Ex_F_RMapeamentoCamaraResfriamentoV6(void *, bool modal)
+KOLVA_EXPORT KOLVA_ENTRY void KOLVA_CALL Ex_F_RMapeamentoCamaraResfriamentoV6(void *, bool modal)
 {
     atBoundary([modal] {
         startUp();
@@ -163,7 +171,7 @@ KOLVA_EXPORT void KOLVA_CALL Ex_F_RMapeamentoCamaraResfriamentoV6(void *, bool m
     });
 }
 
-KOLVA_EXPORT void KOLVA_CALL Ex_F_RMapaRegistroPHV6(void *, bool modal)
+KOLVA_EXPORT KOLVA_ENTRY void KOLVA_CALL Ex_F_RMapaRegistroPHV6(void *, bool modal)
 {
     atBoundary([modal] {
         startUp();
@@ -173,7 +181,7 @@ KOLVA_EXPORT void KOLVA_CALL Ex_F_RMapaRegistroPHV6(void *, bool modal)
 
 // Outside the host contract: opens a report archive (.raf, path in UTF-8) in the preview,
 // modally; a file that cannot be read is shown in the error box. Needs no session.
-KOLVA_EXPORT void KOLVA_CALL KolvaAbreArquivoRelatorio(const char *arquivo)
+KOLVA_EXPORT KOLVA_ENTRY void KOLVA_CALL KolvaAbreArquivoRelatorio(const char *arquivo)
 {
     atBoundary([arquivo] {
         startUp();
@@ -184,7 +192,7 @@ KOLVA_EXPORT void KOLVA_CALL KolvaAbreArquivoRelatorio(const char *arquivo)
 
 // Diagnostic outside the host contract: a one-line description of the session (engine, server
 // clock, company), UTF-8, valid until the next call.
-KOLVA_EXPORT const char *KOLVA_CALL KolvaDescreveSessao(void)
+KOLVA_EXPORT KOLVA_ENTRY const char *KOLVA_CALL KolvaDescreveSessao(void)
 {
     startUp();
     static QByteArray text;
@@ -208,7 +216,7 @@ KOLVA_EXPORT const char *KOLVA_CALL KolvaDescreveSessao(void)
 
 // Diagnostic outside the host contract: the library's report windows shown and how many of them
 // the window system has put on screen, which needs the host's event loop ("janelas=N expostas=M").
-KOLVA_EXPORT const char *KOLVA_CALL KolvaDescreveJanelas(void)
+KOLVA_EXPORT KOLVA_ENTRY const char *KOLVA_CALL KolvaDescreveJanelas(void)
 {
     static QByteArray text;
     int shown = 0;

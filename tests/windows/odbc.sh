@@ -6,8 +6,13 @@
 #   odbc.sh PASTA_WINDOWS LINUX_BIN PLANTA SAIDA
 set -euo pipefail
 pasta=$1 linux_bin=$2 saida=$4
-if [ -z "${KOLVA_PG_PORT:-}" ] || [ ! -x "$linux_bin/kolva-relatorio" ] \
-   || [ ! -f /usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so ]; then
+# Wine's ODBC loads the unixODBC and PostgreSQL driver of the program's own architecture.
+if [ "${KOLVA_WINDOWS_ARQ:-x86_64}" = i686 ]; then
+  driver=/usr/lib/i386-linux-gnu/odbc/psqlodbcw.so
+else
+  driver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so
+fi
+if [ -z "${KOLVA_PG_PORT:-}" ] || [ ! -x "$linux_bin/kolva-relatorio" ] || [ ! -f "$driver" ]; then
   echo "Sem o PostgreSQL dos testes, a construção Linux ou o driver ODBC do PostgreSQL: pulado."
   exit 77
 fi
@@ -17,7 +22,7 @@ senha=$(cat "$KOLVA_PG_APP_PASSWORD_FILE")
 # The data source, in this test's own folder (unixODBC reads ODBCSYSINI and ODBCINI).
 cat > "$saida/odbcinst.ini" <<INI
 [PostgreSQL Unicode]
-Driver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so
+Driver=$driver
 INI
 cat > "$saida/odbc.ini" <<INI
 [KOLVAPRD]
