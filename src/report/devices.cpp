@@ -334,10 +334,31 @@ QDateTime producedOf(const DocumentInfo &info)
     return info.produced.isValid() ? info.produced : QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC);
 }
 
+// Text for the XMP: what XML cannot hold (control characters, unpaired surrogates, U+FFFE and
+// U+FFFF) replaced, the rest escaped, so that any filter a user typed leaves the metadata valid XML.
+QString xmlText(const QString &text)
+{
+    QString clean;
+    clean.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            clean += c;
+            clean += text.at(++i);
+            continue;
+        }
+        const char16_t u = c.unicode();
+        const bool allowed = u == 0x9 || u == 0xA || u == 0xD
+            || (u >= 0x20 && !c.isSurrogate() && u != 0xFFFE && u != 0xFFFF);
+        clean += allowed ? c : QChar(QChar::ReplacementCharacter);
+    }
+    return clean.toHtmlEscaped();
+}
+
 QByteArray xmpMetadata(const DocumentInfo &info, const QString &title, const QByteArray &id, bool pdfa)
 {
     const QString date = xmpDate(producedOf(info));
-    auto esc = [](const QString &t) { return t.toHtmlEscaped(); };
+    auto esc = xmlText;
     const QString uuid = QStringLiteral("uuid:") + QString::fromLatin1(id.left(16).toHex());
     QString x = QStringLiteral("<?xpacket begin='\uFEFF' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
                                "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"

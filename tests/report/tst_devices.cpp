@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <cups/cups.h>
 
@@ -100,6 +101,8 @@ private Q_SLOTS:
     void samePagesSameBytes();
     void pdfMetadata_data();
     void pdfMetadata();
+    void xmpStaysXml_data();
+    void xmpStaysXml();
     void pagesThatDoNotExist();
     void pageLayoutOfTheReport();
     void spoolerThatDoesNotAnswer();
@@ -418,6 +421,48 @@ void tst_Devices::pdfMetadata()
         QVERIFY(bytes.contains("/FontFile2")); // embedded
         QVERIFY(!bytes.contains("/SMask /S")); // no soft masks
     }
+}
+
+void tst_Devices::xmpStaysXml_data()
+{
+    QTest::addColumn<QString>("lotes");
+    QTest::newRow("control characters") << QStringLiteral("3\x01 4\x1F\x7F");
+    QTest::newRow("tab and line breaks") << QStringLiteral("3\t4\r\n5");
+    QTest::newRow("quotes and markup") << QStringLiteral("\"3\" '4' <5> & ]]> <?x?>");
+    QTest::newRow("unpaired surrogate") << (QStringLiteral("3") + QChar(0xD800) + QStringLiteral("4") + QChar(0xDC00));
+    QTest::newRow("noncharacters") << (QStringLiteral("3") + QChar(0xFFFE) + QChar(0xFFFF));
+    QTest::newRow("outside the basic plane") << QString::fromUcs4(U"3 \U0001F404");
+}
+
+// A filter value typed with anything at all leaves the PDF/A's XMP a well-formed XML document.
+void tst_Devices::xmpStaysXml()
+{
+    QFETCH(QString, lotes);
+    std::unique_ptr<Report> report;
+    MemoryPipeline chambers, items;
+    report = fixture(QStringLiteral("listing"));
+    report->setDocumentInfo({QStringLiteral("R10"), QStringLiteral("R10 - Registro de pH"), QStringLiteral("inspetor"),
+                             {}, {{QStringLiteral("Lotes"), lotes}}});
+    auto doc = listingDocument(report, chambers, items);
+    const QString file = m_dir.filePath(QStringLiteral("xmp.pdf"));
+    QString error;
+    QVERIFY2(writePdf(*doc, file, &error, {true}), qPrintable(error));
+
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const qsizetype begin = bytes.indexOf("<?xpacket begin");
+    const qsizetype end = bytes.indexOf("<?xpacket end='w'?>");
+    QVERIFY(begin >= 0 && end > begin);
+    QXmlStreamReader xml(bytes.mid(begin, end - begin + 19));
+    while (!xml.atEnd())
+        xml.readNext();
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+
+    QProcess check;
+    check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
+    QVERIFY(check.waitForFinished(60000));
+    QVERIFY2(check.exitCode() == 0, check.readAllStandardOutput().constData());
 }
 
 void tst_Devices::pagesThatDoNotExist()
