@@ -472,9 +472,9 @@ QByteArray pdfBytes(const Document &document, const QList<int> &pages, const QSt
                                                    QCryptographicHash::Sha256);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    // Qt's PDF engine writes its fonts in hash-table order, so a random hash seed would give
-    // other bytes for the same pages. The seed is fixed while writing; a host that already fixed
-    // its own (QT_HASH_SEED=0) keeps it afterwards.
+    // Qt's PDF engine writes its fonts in hash-table order: with a random hash seed the same pages
+    // would give other bytes. A deterministic seed is set for the writing and dropped afterwards,
+    // unless the host had set one itself (QT_HASH_SEED=0).
     const bool hadFixedSeed = size_t(QHashSeed::globalSeed()) == 0;
     QHashSeed::setDeterministicGlobalSeed();
     const auto randomAgain = qScopeGuard([hadFixedSeed] {

@@ -37,9 +37,8 @@ printf 'SERVER NAME=KOLVAPRD\r\nUSER NAME=%s\r\nPASSWORD=%s\r\nDEFAULT COMPANY=1
 printf 'SERVER NAME=postgresql://%s:%s/%s\nUSER NAME=%s\nPASSWORD=%s\nDEFAULT COMPANY=1\n' \
   "$KOLVA_PG_HOST" "$KOLVA_PG_PORT" "$KOLVA_PG_DATABASE" "$KOLVA_PG_APP_USER" "$senha" > "$saida/conexao-pg.txt"
 
-texto() {
-  pdftotext -layout "$1" - | sed -E 's#[0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}(:[0-9]{2})?#<data>#g; s/Usuário: *[^ ]+/Usuário: <usuário>/g'
-}
+# shellcheck source=comum.sh
+. "$(dirname "${BASH_SOURCE[0]}")/comum.sh"
 
 falhou=0
 for caso in "r10 --linha 1 --data 10/11/2026" "r08 --linha 1 --data 10/11/2026"; do

@@ -15,10 +15,8 @@ printf 'SERVER NAME=sqlite:%s\nUSER NAME=KOLVA\nDEFAULT COMPANY=1\n' "$planta" >
 printf 'SERVER NAME=sqlite:Z:%s\r\nUSER NAME=KOLVA\r\nDEFAULT COMPANY=1\r\n' "$planta" > "$saida/conexao-windows.txt"
 export KOLVA_HORA_SERVIDOR="2026-11-10 15:30:00"
 
-# Print date and time, the user's name: set aside.
-texto() {
-  pdftotext -layout "$1" - | sed -E 's#[0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}(:[0-9]{2})?#<data>#g; s/Usuário: *[^ ]+/Usuário: <usuário>/g'
-}
+# shellcheck source=comum.sh
+. "$(dirname "${BASH_SOURCE[0]}")/comum.sh"
 
 falhou=0
 for caso in "r10 --linha 1 --data 10/11/2026" "r08 --linha 1 --data 10/11/2026 --assinaturas" \
