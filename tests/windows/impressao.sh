@@ -32,12 +32,15 @@ if [ "$status" != 0 ]; then
 fi
 echo "spooler do Windows: $(head -1 "$saida/trabalho.out")"
 
-# cups-pdf writes the job's PDF once the job is done.
+# cups-pdf creates the job's PDF and fills it while the job runs: take it once the file is there,
+# the queue has no job left unfinished, and the file reads as a whole PDF.
 impresso=
 for _ in $(seq 1 240); do
-  if [ "$(find "$KOLVA_CUPS_PDF_DIR" -name '*.pdf' | wc -l)" -gt "$antes" ]; then
+  if [ -z "$impresso" ] && [ "$(find "$KOLVA_CUPS_PDF_DIR" -name '*.pdf' | wc -l)" -gt "$antes" ]; then
     impresso=$(ls -t "$KOLVA_CUPS_PDF_DIR"/*.pdf | head -1)
-    sleep 1
+  fi
+  if [ -n "$impresso" ] && [ -z "$(lpstat -W not-completed -o "$KOLVA_CUPS_FILA" 2>/dev/null)" ] \
+     && pdfinfo "$impresso" > /dev/null 2>&1; then
     break
   fi
   sleep 0.5
