@@ -8,6 +8,8 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <zlib.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -17,8 +19,6 @@ namespace {
 
 constexpr char kMagic[8] = {'\x89', 'K', 'R', 'A', 'F', '\r', '\n', '\x1a'};
 constexpr int kHeaderSize = 8 + 2 + 2 + 4 + 32;
-// The body unpacked is never taken beyond this, whatever the file says.
-constexpr qint64 kMaxBody = 512ll * 1024 * 1024;
 constexpr quint8 kMaxKind = quint8(ItemKind::Image);
 constexpr int kItemSize = 4 * 4 + 4 + 2 + 2 + 2 + 1 + 1;
 
@@ -120,7 +120,7 @@ public:
     }
     template<typename T> std::vector<T> column(qsizetype n)
     {
-        need(n * qsizetype(sizeof(T)));
+        need(qint64(n) * qint64(sizeof(T)));
         std::vector<T> values(static_cast<size_t>(n));
         const auto *in = reinterpret_cast<const uchar *>(m_data.constData() + m_pos);
         T previous = 0;
@@ -134,16 +134,24 @@ public:
         m_pos += n * qsizetype(sizeof(T));
         return values;
     }
-    QString text()
+    // A text of at most maxChars characters (UTF-8 takes up to three bytes for each).
+    QString text(qsizetype maxChars, const QString &what)
     {
-        const QByteArray utf8 = bytes(num<quint32>());
-        QString out = QString::fromUtf8(utf8);
+        const quint32 length = num<quint32>();
+        if (length > quint64(maxChars) * 3)
+            bad(QStringLiteral("%1: %2 bytes, o limite é %3 caracteres").arg(what).arg(length).arg(maxChars));
+        const QString out = QString::fromUtf8(bytes(length));
+        if (out.size() > maxChars)
+            bad(QStringLiteral("%1: %2 caracteres, o limite é %3").arg(what).arg(out.size()).arg(maxChars));
         return out;
     }
-    // A count of records of at least recordSize bytes each: never more than the bytes left hold.
-    quint32 count(qsizetype recordSize, const QString &what)
+    // A count of records of at least recordSize bytes each: never more than the format allows,
+    // nor than the bytes left hold.
+    quint32 count(qsizetype recordSize, qint64 maximum, const QString &what)
     {
         const quint32 n = num<quint32>();
+        if (n > maximum)
+            bad(QStringLiteral("%1: %2 declarados, o limite é %3").arg(what).arg(n).arg(maximum));
         if (qint64(n) * recordSize > left())
             bad(QStringLiteral("%1: %2 declarados, além do fim do arquivo").arg(what).arg(n));
         return n;
@@ -158,6 +166,32 @@ private:
     const QByteArray &m_data;
     qsizetype m_pos = 0;
 };
+
+// The records from the stored body (qCompress's form: the unpacked size big-endian, then a zlib
+// stream). Unpacked into exactly the size declared, which the limit bounds: a stream that would
+// give more is refused when the buffer is full, never followed further.
+QByteArray unpacked(QByteArrayView body)
+{
+    if (body.size() < 4)
+        Reader::bad(QStringLiteral("dados compactados"));
+    const quint32 size = qFromBigEndian<quint32>(body.constData());
+    if (size == 0 || size > archiveLimit::bodyBytes)
+        Reader::bad(QStringLiteral("%1 bytes descompactados, o limite é %2").arg(size).arg(archiveLimit::bodyBytes));
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        Reader::bad(QStringLiteral("dados compactados"));
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(body.constData() + 4));
+    z.avail_in = uInt(body.size() - 4);
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(size);
+    const int status = inflate(&z, Z_FINISH);
+    const bool whole = status == Z_STREAM_END && z.avail_out == 0 && z.avail_in == 0;
+    inflateEnd(&z);
+    if (!whole)
+        Reader::bad(QStringLiteral("dados compactados não conferem com o tamanho declarado de %1 bytes").arg(size));
+    return out;
+}
 
 QByteArray pngOf(const QImage &image)
 {
@@ -302,12 +336,17 @@ void writeArchive(const Document &document, const QString &fileName)
 
 std::shared_ptr<Document> readArchive(const QByteArray &bytes)
 {
+    namespace limit = archiveLimit;
     if (bytes.isEmpty())
         throw ArchiveError(QStringLiteral("O arquivo de relatório está vazio."));
     if (bytes.size() < qsizetype(sizeof kMagic) || std::memcmp(bytes.constData(), kMagic, sizeof kMagic) != 0)
         throw ArchiveError(QStringLiteral("O arquivo não é um arquivo de relatório do Kolva Relatórios."));
     if (bytes.size() < kHeaderSize)
         throw ArchiveError(QStringLiteral("O arquivo de relatório está incompleto (cabeçalho cortado)."));
+    if (bytes.size() > limit::fileBytes)
+        throw ArchiveError(QStringLiteral("O arquivo de relatório é grande demais (%1 bytes; o limite é %2).")
+                               .arg(bytes.size())
+                               .arg(limit::fileBytes));
     Reader head(bytes);
     head.bytes(sizeof kMagic);
     const quint16 version = head.num<quint16>();
@@ -326,25 +365,17 @@ std::shared_ptr<Document> readArchive(const QByteArray &bytes)
                                .arg(qint64(length) - head.left()));
     if (qint64(length) < head.left())
         Reader::bad(QStringLiteral("dados além do fim"));
-    const QByteArray body = bytes.mid(kHeaderSize);
+    const QByteArrayView body = QByteArrayView(bytes).sliced(kHeaderSize);
     if (QCryptographicHash::hash(body, QCryptographicHash::Sha256) != digest)
         throw ArchiveError(QStringLiteral("O arquivo de relatório está danificado: o conteúdo não confere com a soma de "
                                           "verificação."));
-    // qUncompress takes the unpacked size from the body's first four bytes: bounded first.
-    if (body.size() < 4)
-        Reader::bad(QStringLiteral("dados compactados"));
-    const quint32 unpacked = qFromBigEndian<quint32>(body.constData());
-    if (unpacked > kMaxBody || qint64(unpacked) > qint64(body.size()) * 1100)
-        Reader::bad(QStringLiteral("tamanho descompactado %1").arg(unpacked));
-    const QByteArray data = qUncompress(body);
-    if (data.size() != qsizetype(unpacked))
-        Reader::bad(QStringLiteral("dados compactados"));
+    const QByteArray data = unpacked(body);
 
     Reader r(data);
     DocumentInfo info;
-    info.report = r.text();
-    info.title = r.text();
-    info.author = r.text();
+    info.report = r.text(limit::infoChars, QStringLiteral("nome do relatório"));
+    info.title = r.text(limit::infoChars, QStringLiteral("título"));
+    info.author = r.text(limit::infoChars, QStringLiteral("usuário"));
     const bool hasTime = r.num<quint8>() != 0;
     const qint64 ms = r.num<qint64>();
     const qint32 offset = r.num<qint32>();
@@ -355,14 +386,14 @@ std::shared_ptr<Document> readArchive(const QByteArray &bytes)
         if (!info.produced.isValid())
             Reader::bad(QStringLiteral("data de produção"));
     }
-    for (quint32 n = r.count(8, QStringLiteral("parâmetros")), i = 0; i < n; ++i) {
-        QString name = r.text();
-        QString value = r.text();
+    for (quint32 n = r.count(8, limit::parameters, QStringLiteral("parâmetros")), i = 0; i < n; ++i) {
+        QString name = r.text(limit::infoChars, QStringLiteral("parâmetro %1").arg(i + 1));
+        QString value = r.text(limit::infoChars, QStringLiteral("parâmetro %1").arg(i + 1));
         info.parameters.append({name, value});
     }
     const double width = r.real64(), height = r.real64();
-    if (width <= 0 || height <= 0 || width > 10000 || height > 10000)
-        Reader::bad(QStringLiteral("tamanho da página"));
+    if (width < 1 || height < 1 || width > limit::pageMm || height > limit::pageMm)
+        Reader::bad(QStringLiteral("tamanho da página %1 × %2 mm, o limite é %3 mm").arg(width).arg(height).arg(limit::pageMm));
     const quint8 cancelled = r.num<quint8>();
     if (cancelled > 1)
         Reader::bad(QStringLiteral("situação do documento"));
@@ -370,18 +401,17 @@ std::shared_ptr<Document> readArchive(const QByteArray &bytes)
     auto document = std::make_shared<Document>(width, height);
     document->setInfo(info);
 
-    const quint32 styles = r.count(4 + 4 + 4 + 3 * 4 + 4 + 4, QStringLiteral("estilos"));
-    if (styles > 0xffff)
-        Reader::bad(QStringLiteral("estilos demais"));
+    const quint32 styles = r.count(4 + 8 + 4 + 4 * 4 + 4, limit::styles, QStringLiteral("estilos"));
     for (quint32 i = 0; i < styles; ++i) {
         Style s;
-        s.font.family = r.text();
+        s.font.family = r.text(limit::familyChars, QStringLiteral("fonte do estilo %1").arg(i));
         s.font.size = r.real64();
         const quint8 bits = r.num<quint8>();
         const quint8 align = r.num<quint8>(), valign = r.num<quint8>(), fit = r.num<quint8>();
-        if (bits > 31 || align > quint8(HAlign::Right) || valign > quint8(VAlign::Bottom) || fit > quint8(TextFit::Shrink)
-            || s.font.size <= 0 || s.font.size > 1000)
+        if (bits > 31 || align > quint8(HAlign::Right) || valign > quint8(VAlign::Bottom) || fit > quint8(TextFit::Shrink))
             Reader::bad(QStringLiteral("estilo %1").arg(i));
+        if (s.font.size <= 0 || s.font.size > limit::fontPoints)
+            Reader::bad(QStringLiteral("estilo %1: fonte de %2 pontos, o limite é %3").arg(i).arg(s.font.size).arg(limit::fontPoints));
         s.font.bold = bits & 1;
         s.font.italic = bits & 2;
         s.font.underline = bits & 4;
@@ -394,48 +424,66 @@ std::shared_ptr<Document> readArchive(const QByteArray &bytes)
         s.penColor = r.num<quint32>();
         s.penWidth = r.real32();
         s.brushColor = r.num<quint32>();
-        if (s.penWidth < 0 || s.penWidth > 1000)
-            Reader::bad(QStringLiteral("estilo %1").arg(i));
+        if (s.penWidth < 0 || s.penWidth > limit::penPoints)
+            Reader::bad(QStringLiteral("estilo %1: linha de %2 pontos, o limite é %3").arg(i).arg(s.penWidth).arg(limit::penPoints));
         if (document->addStyle(s) != i)
             Reader::bad(QStringLiteral("estilo %1 repetido").arg(i));
     }
-    const quint32 sources = r.count(4, QStringLiteral("nomes"));
-    if (sources == 0 || sources > 0x10000)
+    const quint32 sources = r.count(4, limit::sources, QStringLiteral("nomes"));
+    if (sources == 0)
         Reader::bad(QStringLiteral("nomes"));
     for (quint32 i = 0; i < sources; ++i) {
-        const QString name = r.text();
+        const QString name = r.text(limit::sourceChars, QStringLiteral("nome %1").arg(i));
         // The first name is the empty one; the others are distinct.
         if ((i == 0) != name.isEmpty() || (i > 0 && document->addSource(name) != i))
             Reader::bad(QStringLiteral("nome %1").arg(i));
     }
-    const quint32 images = r.count(4, QStringLiteral("imagens"));
+    const quint32 images = r.count(4, limit::images, QStringLiteral("imagens"));
+    qint64 pixels = 0;
     for (quint32 i = 0; i < images; ++i) {
+        const QString which = QStringLiteral("imagem %1").arg(i + 1);
         const QByteArray png = r.bytes(r.num<quint32>());
         QBuffer buffer;
         buffer.setData(png);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, "PNG");
+        // The size from the picture's header, before any pixel is unpacked.
+        const QSize size = reader.size();
+        if (!size.isValid() || size.isEmpty())
+            Reader::bad(which);
+        pixels += qint64(size.width()) * size.height();
+        if (size.width() > limit::imageSide || size.height() > limit::imageSide || pixels > limit::imagePixels)
+            Reader::bad(QStringLiteral("%1 de %2 × %3 pixels, além do limite de %4 pixels por lado e %5 no total")
+                            .arg(which)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(limit::imageSide)
+                            .arg(limit::imagePixels));
         const QImage image = reader.read();
-        if (image.isNull())
-            Reader::bad(QStringLiteral("imagem %1").arg(i));
+        if (image.isNull() || image.size() != size)
+            Reader::bad(which);
         document->addImage(image);
     }
-    const quint32 pages = r.count(9, QStringLiteral("páginas"));
+    const quint32 pages = r.count(9, limit::pages, QStringLiteral("páginas"));
+    qint64 allItems = 0, allChars = 0;
     for (quint32 p = 0; p < pages; ++p) {
         const QString where = QStringLiteral("página %1").arg(p + 1);
         Page page;
         const quint8 encoding = r.num<quint8>();
         const quint32 textLength = r.num<quint32>();
+        if (textLength > quint32(limit::pageChars))
+            Reader::bad(QStringLiteral("texto da %1: %2 caracteres, o limite é %3").arg(where).arg(textLength).arg(limit::pageChars));
+        allChars += textLength;
+        if (allChars > limit::chars)
+            Reader::bad(QStringLiteral("textos das páginas: mais de %1 caracteres").arg(limit::chars));
         if (encoding == 1) {
             // UTF-8 takes at least one byte for each UTF-16 unit but for surrogate pairs (four
             // for two): the declared length is bounded by the bytes there are.
-            const quint32 size = r.count(1, where);
+            const quint32 size = r.count(1, 4 * limit::pageChars, QStringLiteral("texto da %1").arg(where));
             if (textLength > size)
                 Reader::bad(where);
             page.text = QString::fromUtf8(r.bytes(size));
         } else if (encoding == 2) {
-            if (qint64(textLength) * 2 > r.left())
-                Reader::bad(where);
             const std::vector<quint16> units = r.column<quint16>(textLength);
             page.text.resize(textLength);
             for (quint32 c = 0; c < textLength; ++c)
@@ -445,7 +493,10 @@ std::shared_ptr<Document> readArchive(const QByteArray &bytes)
         }
         if (page.text.size() != qsizetype(textLength))
             Reader::bad(QStringLiteral("texto da %1").arg(where));
-        const quint32 n = r.count(kItemSize, QStringLiteral("itens da %1").arg(where));
+        const quint32 n = r.count(kItemSize, limit::pageItems, QStringLiteral("itens da %1").arg(where));
+        allItems += n;
+        if (allItems > limit::items)
+            Reader::bad(QStringLiteral("itens: mais de %1 no documento").arg(limit::items));
         const auto x = r.column<quint32>(n), y = r.column<quint32>(n), wd = r.column<quint32>(n),
                    ht = r.column<quint32>(n), offsets = r.column<quint32>(n);
         const auto lengths = r.column<quint16>(n), styleOf = r.column<quint16>(n), sourceOf = r.column<quint16>(n);
@@ -453,10 +504,12 @@ std::shared_ptr<Document> readArchive(const QByteArray &bytes)
         auto real = [&](quint32 b) {
             float f;
             std::memcpy(&f, &b, sizeof f);
-            if (!std::isfinite(f))
-                Reader::bad(QStringLiteral("número inválido na %1").arg(where));
+            if (!std::isfinite(f) || std::abs(f) > limit::coordinateMm)
+                Reader::bad(QStringLiteral("posição ou tamanho fora da página na %1").arg(where));
             return f;
         };
+        // Items may share their text: what the page draws is bounded, not only what it holds.
+        qint64 drawnChars = 0;
         page.items.resize(n);
         for (quint32 i = 0; i < n; ++i) {
             PageItem &item = page.items[i];
@@ -470,23 +523,40 @@ std::shared_ptr<Document> readArchive(const QByteArray &bytes)
             item.source = sourceOf[i];
             const quint8 kind = kinds[i];
             item.flags = flags[i];
-            auto badItem = [&] { Reader::bad(QStringLiteral("item %1 da %2").arg(i).arg(where)); };
-            if (kind > kMaxKind || item.style >= styles || item.source >= sources)
-                badItem();
+            const QString which = QStringLiteral("item %1 da %2").arg(i).arg(where);
+            if (kind > kMaxKind)
+                Reader::bad(QStringLiteral("%1: tipo %2").arg(which).arg(kind));
+            if (item.style >= styles)
+                Reader::bad(QStringLiteral("%1: estilo %2 fora da tabela de %3").arg(which).arg(item.style).arg(styles));
+            if (item.source >= sources)
+                Reader::bad(QStringLiteral("%1: nome %2 fora da tabela de %3").arg(which).arg(item.source).arg(sources));
             item.kind = ItemKind(kind);
             switch (item.kind) {
             case ItemKind::Text:
-                if (item.flags > 3 || qint64(item.data) + item.length > qint64(textLength))
-                    badItem();
+                if (item.flags > 3)
+                    Reader::bad(which);
+                if (qint64(item.data) + item.length > qint64(textLength))
+                    Reader::bad(QStringLiteral("%1: texto de %2 a %3, além dos %4 caracteres da página")
+                                    .arg(which)
+                                    .arg(item.data)
+                                    .arg(qint64(item.data) + item.length)
+                                    .arg(textLength));
+                if (item.length > limit::itemChars)
+                    Reader::bad(QStringLiteral("%1: texto de %2 caracteres, o limite é %3").arg(which).arg(item.length).arg(limit::itemChars));
+                drawnChars += item.length;
+                if (drawnChars > limit::pageChars)
+                    Reader::bad(QStringLiteral("textos dos itens da %1: mais de %2 caracteres").arg(where).arg(limit::pageChars));
                 break;
             case ItemKind::Image:
-                if (item.flags > 1 || item.data >= images)
-                    badItem();
+                if (item.flags > 1 || item.length != 0)
+                    Reader::bad(which);
+                if (item.data >= images)
+                    Reader::bad(QStringLiteral("%1: imagem %2 fora da tabela de %3").arg(which).arg(item.data).arg(images));
                 break;
             case ItemKind::Rect:
             case ItemKind::Line:
                 if (item.flags != 0 || item.data != 0 || item.length != 0)
-                    badItem();
+                    Reader::bad(which);
                 break;
             }
         }
@@ -500,14 +570,28 @@ std::shared_ptr<Document> readArchive(const QByteArray &bytes)
 
 std::shared_ptr<Document> loadArchive(const QString &fileName)
 {
+    auto refused = [&](const QString &reason) {
+        return ArchiveError(QStringLiteral("Não foi possível abrir o arquivo de relatório \"%1\" (%2).").arg(fileName, reason));
+    };
+    // A FIFO would block the open, a device would never end: only a plain file is opened, and
+    // never read beyond the largest archive there may be.
+    const QFileInfo info(fileName);
+    if (info.isDir())
+        throw refused(QStringLiteral("é uma pasta"));
+    if (info.exists() && !info.isFile())
+        throw refused(QStringLiteral("não é um arquivo comum: FIFO, dispositivo ou soquete"));
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw ArchiveError(QStringLiteral("Não foi possível abrir o arquivo de relatório \"%1\" (%2).")
-                               .arg(fileName, file.errorString()));
-    // Larger than any archive this engine writes: refused before it is read.
-    if (file.size() > kMaxBody)
-        throw ArchiveError(QStringLiteral("O arquivo \"%1\" é grande demais para um arquivo de relatório.").arg(fileName));
-    const QByteArray bytes = file.readAll();
+        throw refused(file.errorString());
+    if (file.isSequential())
+        throw refused(QStringLiteral("não é um arquivo comum"));
+    if (file.size() > archiveLimit::fileBytes)
+        throw ArchiveError(QStringLiteral("O arquivo \"%1\" é grande demais para um arquivo de relatório (%2 bytes; o "
+                                          "limite é %3).")
+                               .arg(fileName)
+                               .arg(file.size())
+                               .arg(archiveLimit::fileBytes));
+    const QByteArray bytes = file.read(archiveLimit::fileBytes + 1);
     try {
         return readArchive(bytes);
     } catch (const ArchiveError &e) {

@@ -44,14 +44,42 @@ private:
 
 inline constexpr quint16 kArchiveVersion = 1;
 
+// What a readable archive may hold (FORMAT.md gives the reasons): anything larger is refused
+// before it is allocated or followed, so a hostile file costs a bounded time and memory.
+namespace archiveLimit {
+inline constexpr qint64 fileBytes = 16ll * 1024 * 1024;   // the whole file
+inline constexpr qint64 bodyBytes = 64ll * 1024 * 1024;   // the records unpacked
+inline constexpr int infoChars = 65536;                    // report, title, author, a parameter
+inline constexpr int parameters = 256;
+inline constexpr double pageMm = 1200;                     // page width and height
+inline constexpr int styles = 1024;
+inline constexpr double fontPoints = 144;
+inline constexpr double penPoints = 72;
+inline constexpr int familyChars = 256;
+inline constexpr int sources = 4096;
+inline constexpr int sourceChars = 256;
+inline constexpr int images = 256;
+inline constexpr int imageSide = 10000;                    // pixels, width or height
+inline constexpr qint64 imagePixels = 16ll * 1024 * 1024; // all pictures together
+inline constexpr int pages = 5000;
+inline constexpr int pageItems = 20000;
+inline constexpr qint64 items = 2000000;                   // all pages together
+inline constexpr int pageChars = 262144;                   // a page's text, and its items' texts together
+inline constexpr qint64 chars = 16ll * 1024 * 1024;        // all pages' texts together
+inline constexpr int itemChars = 4096;
+inline constexpr double coordinateMm = 10000;              // any place or size, either sign
+} // namespace archiveLimit
+
 // The document as the archive's bytes; the same document gives the same bytes.
 QByteArray archiveBytes(const Document &document);
 // Writes the archive to fileName; throws ArchiveError naming the file and the system's reason.
 void writeArchive(const Document &document, const QString &fileName);
 
-// A complete document from an archive's bytes; throws ArchiveError saying what is wrong.
+// A complete document from an archive's bytes; throws ArchiveError saying what is wrong. Every
+// index an item holds (style, name, text, picture) is checked, so painting never needs to.
 std::shared_ptr<Document> readArchive(const QByteArray &bytes);
-// The same from a file; the error names the file.
+// The same from a file, which must be a plain file of at most archiveLimit::fileBytes (a FIFO,
+// a device or a folder is refused before it is opened); the error names the file.
 std::shared_ptr<Document> loadArchive(const QString &fileName);
 
 } // namespace kolva::report
