@@ -183,6 +183,21 @@ QString sha256(const QString &arquivo)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+// A text for the manifest: JSON escapes any character, but UTF-8 cannot carry half of a
+// surrogate pair, so one alone stands as the replacement character (a value may come from an
+// archive made anywhere).
+QString textoJson(const QString &texto)
+{
+    QString limpo = texto;
+    for (qsizetype i = 0; i < limpo.size(); ++i) {
+        if (limpo.at(i).isHighSurrogate() && i + 1 < limpo.size() && limpo.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (limpo.at(i).isSurrogate())
+            limpo[i] = QChar::ReplacementCharacter;
+    }
+    return limpo;
+}
+
 // The manifest: one JSON object with the facts the output was produced from and the digest of
 // every file written.
 void gravaManifesto(const cli::Opcoes &o, const report::Document &paginas, const QString &banco, const QString &empresa,
@@ -191,23 +206,23 @@ void gravaManifesto(const cli::Opcoes &o, const report::Document &paginas, const
     const report::DocumentInfo &info = paginas.info();
     QJsonObject filtros;
     for (const auto &[nome, valor] : info.parameters)
-        filtros.insert(nome, valor);
+        filtros.insert(textoJson(nome), textoJson(valor));
     QJsonArray arquivos;
     for (const QString &arquivo : gravados)
         arquivos.append(QJsonObject{{u"arquivo"_s, QFileInfo(arquivo).absoluteFilePath()}, {u"sha256"_s, sha256(arquivo)}});
-    QJsonObject m{{u"relatorio"_s, info.report},
-                  {u"titulo"_s, info.title},
+    QJsonObject m{{u"relatorio"_s, textoJson(info.report)},
+                  {u"titulo"_s, textoJson(info.title)},
                   {u"filtros"_s, filtros},
                   {u"horaServidor"_s, info.produced.toString(Qt::ISODate)},
-                  {u"usuario"_s, info.author},
+                  {u"usuario"_s, textoJson(info.author)},
                   {u"paginas"_s, paginas.pageCount()},
                   {u"meiasCarcacas"_s, meiasCarcacas(paginas)},
                   {u"arquivos"_s, arquivos}};
     for (const auto &[nome, valor] : info.parameters) {
         if (nome == u"Linha"_s)
-            m.insert(u"linha"_s, valor);
+            m.insert(u"linha"_s, textoJson(valor));
         else if (nome == u"Data"_s)
-            m.insert(u"data"_s, valor);
+            m.insert(u"data"_s, textoJson(valor));
     }
     if (!banco.isEmpty())
         m.insert(u"banco"_s, banco);

@@ -13,7 +13,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QStringDecoder>
 #include <QTest>
+
+#include <report/archive.h>
 
 #include <sys/stat.h> // mkfifo
 
@@ -34,6 +37,8 @@ private Q_SLOTS:
     void refusedBeforeConnecting();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
+    void manifestStaysJson_data();
+    void manifestStaysJson();
 
 private:
     QString connectionFile(const QString &engine, const QString &text = {});
@@ -417,6 +422,51 @@ void tst_KolvaRelatorio::failedWriteKeepsOldFile()
     QCOMPARE(contents(file), old);
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList{target});
+}
+
+void tst_KolvaRelatorio::manifestStaysJson_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("recorded"); // the value as the manifest gives it back
+    auto same = [](const char *name, const QString &value) { QTest::newRow(name) << value << value; };
+    same("control characters", u"3\x01 4\x1F\x7F"_s);
+    same("tab and line breaks", u"3\t4\r\n5"_s);
+    same("quotes, backslash and markup", u"\"3\" '4' \\ <5> & ]]> </script>"_s);
+    same("outside the basic plane", QString::fromUcs4(U"3 \U0001F404"));
+    // The archive keeps the document's info in UTF-8, which cannot carry a lone half of a
+    // surrogate pair: it comes back as "?", and the manifest holds no escaped half either.
+    QTest::newRow("unpaired surrogates") << (u"3"_s + QChar(0xD800) + u"4"_s + QChar(0xDC00)) << u"3?4?"_s;
+}
+
+// A filter value holding anything at all leaves the manifest valid JSON in UTF-8 that gives the
+// value back. The value comes from an archive, which may have been made anywhere.
+void tst_KolvaRelatorio::manifestStaysJson()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, recorded);
+    using namespace kolva::report;
+    Document doc(297, 210);
+    doc.setInfo({u"R10"_s, u"R10 - Registro de pH em Meias Carcaças"_s, u"inspetor"_s,
+                 QDateTime(QDate(2026, 11, 10), QTime(8, 0), Qt::OffsetFromUTC, -3 * 3600),
+                 {{u"Linha"_s, value}, {u"Lotes"_s, value}}});
+    doc.appendPage(Page());
+    doc.finish(false);
+    const QString archive = m_dir.filePath(u"filtros.raf"_s), pdf = m_dir.filePath(u"filtros.pdf"_s),
+                  manifest = m_dir.filePath(u"filtros.json"_s);
+    writeArchive(doc, archive);
+    const Result r = runCommand({u"abrir"_s, archive, u"--pdf"_s, pdf, u"--manifesto"_s, manifest});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+    const QByteArray bytes = contents(manifest);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    (void)utf8.decode(bytes);
+    QVERIFY2(!utf8.hasError(), bytes.constData());
+    QVERIFY2(!QString::fromLatin1(bytes).contains(QRegularExpression(u"\\\\u[dD][89a-fA-F]"_s)), bytes.constData());
+    QJsonParseError error;
+    const QJsonObject m = QJsonDocument::fromJson(bytes, &error).object();
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    QCOMPARE(m.value(u"filtros"_s).toObject().value(u"Lotes"_s).toString(), recorded);
+    QCOMPARE(m.value(u"linha"_s).toString(), recorded);
 }
 
 QTEST_GUILESS_MAIN(tst_KolvaRelatorio)
