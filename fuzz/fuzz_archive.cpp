@@ -1,10 +1,15 @@
-// The report archive's loader on arbitrary bytes: a document or an ArchiveError, nothing else.
-// Each input is tried as a whole file and, so that the fuzzer reaches the records behind the
-// checksum and the compression, as the unpacked body of a file with a right header.
+// The report archive's loader on arbitrary bytes: a document or an ArchiveError, nothing else,
+// and every page of a document it gives is drawn by the engine's painter. Each input is tried
+// as a whole file and, so that the fuzzer reaches the records behind the checksum and the
+// compression, as the unpacked body of a file with a right header. The corpus holds real
+// archives of the sample plant; the run's memory limits stand for the host's.
 #include "report/archive.h"
+#include "report/devices.h"
 
 #include <QCryptographicHash>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QtEndian>
 
 #include <cstdint>
@@ -15,9 +20,16 @@ void load(const QByteArray &bytes)
 {
     try {
         const auto document = kolva::report::readArchive(bytes);
-        for (int p = 0; p < document->pageCount(); ++p)
-            for (const auto &item : document->page(p).items)
-                (void)document->itemText(p, item);
+        // A coarse raster (2 pixels a millimetre) keeps each run short; the painter's work per
+        // item is the same at any scale.
+        constexpr double pxPerMm = 2;
+        QImage page(qMax(1, int(document->pageWidth() * pxPerMm)), qMax(1, int(document->pageHeight() * pxPerMm)),
+                    QImage::Format_RGB32);
+        for (int p = 0; p < document->pageCount(); ++p) {
+            page.fill(Qt::white);
+            QPainter painter(&page);
+            kolva::report::paintPage(painter, *document, p, pxPerMm);
+        }
     } catch (const kolva::report::ArchiveError &) {
     }
 }
