@@ -284,16 +284,17 @@ int executar(const cli::Opcoes &o)
             return ErroGravacao;
         }
     } else if (!o.pdf.isEmpty() && !podeGravar(o.pdf)) {
+        // The write would fail: the same status as when it does, found before the run.
         erro(u"Não é possível gravar o arquivo de --pdf: %1"_s.arg(o.pdf));
-        return EntradaInvalida;
+        return ErroGravacao;
     }
     if (o.relatorio != cli::Relatorio::Abrir && !o.arquivoRelatorio.isEmpty() && !podeGravar(o.arquivoRelatorio)) {
         erro(u"Não é possível gravar o arquivo de --arquivo-relatorio: %1"_s.arg(o.arquivoRelatorio));
-        return EntradaInvalida;
+        return ErroGravacao;
     }
     if (!o.manifesto.isEmpty() && !podeGravar(o.manifesto)) {
         erro(u"Não é possível gravar o arquivo de --manifesto: %1"_s.arg(o.manifesto));
-        return EntradaInvalida;
+        return ErroGravacao;
     }
 
     if (o.relatorio == cli::Relatorio::Abrir) {

@@ -39,9 +39,13 @@ private Q_SLOTS:
     void failedWriteKeepsOldFile();
     void manifestStaysJson_data();
     void manifestStaysJson();
+    void oneStatusPerKind_data();
+    void oneStatusPerKind();
+    void concurrentRunsLeaveOneWholePdf();
 
 private:
     QString connectionFile(const QString &engine, const QString &text = {});
+    QString realArchive();
     QTemporaryDir m_dir;
 };
 
@@ -381,6 +385,19 @@ void tst_KolvaRelatorio::failedWriteKeepsOldFile_data()
                                       << u"relatorio.raf"_s;
 }
 
+// An archive of a real run on the sample plant, made once.
+QString tst_KolvaRelatorio::realArchive()
+{
+    const QString archive = m_dir.filePath(u"limite.raf"_s);
+    if (!QFile::exists(archive)) {
+        const Result r = runCommand({u"r10"_s, u"--linha"_s, u"1"_s, u"--data"_s, u"10/11/2026"_s, u"--conexao"_s,
+                                     connectionFile(u"sqlite"_s), u"--arquivo-relatorio"_s, archive});
+        if (r.exitCode != 0)
+            qFatal("the sample plant's R10 failed: %s", qPrintable(r.err));
+    }
+    return archive;
+}
+
 // A write stopped by a full disk (a file-size limit here) ends with 4; the old file keeps its
 // bytes and no temporary file is left beside it.
 void tst_KolvaRelatorio::failedWriteKeepsOldFile()
@@ -388,13 +405,7 @@ void tst_KolvaRelatorio::failedWriteKeepsOldFile()
     QFETCH(QStringList, args);
     QFETCH(QString, target);
 
-    // An archive of a real run, for the rows that open one.
-    const QString archive = m_dir.filePath(u"limite.raf"_s);
-    if (!QFile::exists(archive)) {
-        const Result r = runCommand({u"r10"_s, u"--linha"_s, u"1"_s, u"--data"_s, u"10/11/2026"_s, u"--conexao"_s,
-                                     connectionFile(u"sqlite"_s), u"--arquivo-relatorio"_s, archive});
-        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    }
+    const QString archive = realArchive();
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString file = folder.filePath(target);
@@ -467,6 +478,125 @@ void tst_KolvaRelatorio::manifestStaysJson()
     QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
     QCOMPARE(m.value(u"filtros"_s).toObject().value(u"Lotes"_s).toString(), recorded);
     QCOMPARE(m.value(u"linha"_s).toString(), recorded);
+}
+
+void tst_KolvaRelatorio::oneStatusPerKind_data()
+{
+    // In the arguments: "@" starts a file of the row's folder, "#" is a real archive, "~" the
+    // sample plant's connection file, "!" one naming a server nobody answers at.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+
+    const QStringList r08 = {u"r08"_s, u"--linha"_s, u"1"_s, u"--data"_s, u"10/11/2026"_s};
+    const QStringList r10 = {u"r10"_s, u"--linha"_s, u"1"_s, u"--data"_s, u"10/11/2026"_s};
+    const QStringList abrir = {u"abrir"_s, u"#"_s};
+    const QStringList plant = {u"--conexao"_s, u"~"_s}, nobody = {u"--conexao"_s, u"!"_s};
+    const QStringList pdf = {u"--pdf"_s, u"@novo.pdf"_s};
+
+    QTest::newRow("r10 written") << r10 + pdf + plant << 0;
+    QTest::newRow("r10 archive only") << r10 + QStringList{u"--arquivo-relatorio"_s, u"@novo.raf"_s} + plant << 0;
+    QTest::newRow("abrir written") << abrir + pdf + QStringList{u"--manifesto"_s, u"@novo.json"_s} << 0;
+
+    QTest::newRow("r08 nothing to report") << QStringList{u"r08"_s, u"--linha"_s, u"1"_s, u"--data"_s, u"11/11/2026"_s} + pdf + plant
+                                           << 1;
+
+    QTest::newRow("r10 unknown option") << r10 + pdf + plant + QStringList{u"--cor"_s} << 2;
+    QTest::newRow("abrir unknown option") << abrir + pdf + QStringList{u"--cor"_s} << 2;
+    QTest::newRow("r08 no output") << r08 + plant << 2;
+    QTest::newRow("abrir no output") << abrir << 2;
+    QTest::newRow("r08 bad date") << QStringList{u"r08"_s, u"--linha"_s, u"1"_s, u"--data"_s, u"31/02/2026"_s} + pdf + plant << 2;
+    QTest::newRow("r10 connection file not there") << r10 + pdf + QStringList{u"--conexao"_s, u"@nada.txt"_s} << 2;
+    QTest::newRow("abrir archive not there") << QStringList{u"abrir"_s, u"@nada.raf"_s} + pdf << 2;
+    QTest::newRow("abrir damaged archive") << QStringList{u"abrir"_s, u"@danificado.raf"_s} + pdf << 2;
+    QTest::newRow("abrir folder") << QStringList{u"abrir"_s, u"@pasta"_s} + pdf << 2;
+    QTest::newRow("abrir printer, damaged archive")
+        << QStringList{u"abrir"_s, u"@danificado.raf"_s, u"--impressora"_s, u"padrao"_s} << 4; // the queue first
+
+    QTest::newRow("r08 server not answering") << r08 + pdf + nobody << 3;
+    QTest::newRow("r10 server not answering") << r10 + pdf + nobody << 3;
+    QTest::newRow("r10 archive only, server not answering")
+        << r10 + QStringList{u"--arquivo-relatorio"_s, u"@novo.raf"_s} + nobody << 3;
+
+    QTest::newRow("r10 pdf in a folder not there") << r10 + QStringList{u"--pdf"_s, u"@nada/novo.pdf"_s} + plant << 4;
+    QTest::newRow("r08 archive in a folder not there")
+        << r08 + QStringList{u"--arquivo-relatorio"_s, u"@nada/novo.raf"_s} + plant << 4;
+    QTest::newRow("r10 manifest in a folder not there")
+        << r10 + pdf + QStringList{u"--manifesto"_s, u"@nada/novo.json"_s} + plant << 4;
+    QTest::newRow("abrir pdf in a folder not there") << abrir + QStringList{u"--pdf"_s, u"@nada/novo.pdf"_s} << 4;
+    QTest::newRow("abrir manifest in a folder not there")
+        << abrir + pdf + QStringList{u"--manifesto"_s, u"@nada/novo.json"_s} << 4;
+    QTest::newRow("r10 printer not there") << r10 + QStringList{u"--impressora"_s, u"nao-existe"_s} + plant << 4;
+    QTest::newRow("r08 printer not there, server not answering")
+        << r08 + QStringList{u"--impressora"_s, u"nao-existe"_s} + nobody << 4; // the queue first
+    QTest::newRow("abrir printer not there") << abrir + QStringList{u"--impressora"_s, u"nao-existe"_s} << 4;
+}
+
+// Each kind of failure ends with its own status on every path of the command, as the README's
+// table has it; a failed run leaves its folder as it found it.
+void tst_KolvaRelatorio::oneStatusPerKind()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QByteArray damaged = contents(realArchive());
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 1);
+    QFile f(folder.filePath(u"danificado.raf"_s));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(damaged);
+    f.close();
+    QVERIFY(QDir(folder.path()).mkdir(u"pasta"_s));
+    const QString nobody = connectionFile(u"nobody"_s, u"SERVER NAME=postgresql://127.0.0.1:1/kolva\r\nUSER NAME=kolva_app\r\n"_s
+                                                       u"DEFAULT COMPANY=1\r\n"_s);
+    for (QString &arg : args) {
+        if (arg.startsWith(u'@'))
+            arg = folder.path() + u'/' + arg.mid(1);
+        else if (arg == u"#"_s)
+            arg = realArchive();
+        else if (arg == u"~"_s)
+            arg = connectionFile(u"sqlite"_s);
+        else if (arg == u"!"_s)
+            arg = nobody;
+    }
+    const auto before = snapshot(folder.path());
+    // A spooler nobody runs: a queue is never reached, whichever the machine has.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"CUPS_SERVER"_s, folder.filePath(u"cups.sock"_s));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(KOLVA_RELATORIO), args);
+    QVERIFY(process.waitForFinished(120000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == exitCode, qPrintable(u"exit %1: %2"_s.arg(process.exitCode()).arg(err)));
+    if (exitCode != 0) {
+        QVERIFY(!err.trimmed().isEmpty());
+        QCOMPARE(snapshot(folder.path()), before);
+    }
+}
+
+// Two runs writing one PDF at once: the file left is one of the two, whole, never a mix.
+void tst_KolvaRelatorio::concurrentRunsLeaveOneWholePdf()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString archive = realArchive(), target = folder.filePath(u"relatorio.pdf"_s);
+    const QString a = folder.filePath(u"a.pdf"_s), b = folder.filePath(u"b.pdf"_s);
+    QCOMPARE(runCommand({u"abrir"_s, archive, u"--pdf"_s, a}).exitCode, 0);
+    QCOMPARE(runCommand({u"abrir"_s, archive, u"--pdf"_s, b, u"--pdfa"_s}).exitCode, 0);
+    QVERIFY(contents(a) != contents(b));
+    for (int round = 0; round < 5; ++round) {
+        QProcess first, second;
+        first.start(QStringLiteral(KOLVA_RELATORIO), {u"abrir"_s, archive, u"--pdf"_s, target});
+        second.start(QStringLiteral(KOLVA_RELATORIO), {u"abrir"_s, archive, u"--pdf"_s, target, u"--pdfa"_s});
+        QVERIFY(first.waitForFinished(120000) && second.waitForFinished(120000));
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(second.exitCode(), 0);
+        const QByteArray left = contents(target);
+        QVERIFY2(left == contents(a) || left == contents(b), qPrintable(u"round %1"_s.arg(round)));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 3);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_KolvaRelatorio)
