@@ -465,7 +465,7 @@ std::shared_ptr<Document> readArchive(const QByteArray &bytes)
         document->addImage(image);
     }
     const quint32 pages = r.count(9, limit::pages, QStringLiteral("páginas"));
-    qint64 allItems = 0, allChars = 0;
+    qint64 allItems = 0, allChars = 0, allDrawn = 0;
     for (quint32 p = 0; p < pages; ++p) {
         const QString where = QStringLiteral("página %1").arg(p + 1);
         Page page;
@@ -508,8 +508,9 @@ std::shared_ptr<Document> readArchive(const QByteArray &bytes)
                 Reader::bad(QStringLiteral("posição ou tamanho fora da página na %1").arg(where));
             return f;
         };
-        // Items may share their text: what the page draws is bounded, not only what it holds.
+        // Items may share their text: what the pages draw is bounded, not only what they hold.
         qint64 drawnChars = 0;
+        int pictures = 0;
         page.items.resize(n);
         for (quint32 i = 0; i < n; ++i) {
             PageItem &item = page.items[i];
@@ -544,14 +545,19 @@ std::shared_ptr<Document> readArchive(const QByteArray &bytes)
                 if (item.length > limit::itemChars)
                     Reader::bad(QStringLiteral("%1: texto de %2 caracteres, o limite é %3").arg(which).arg(item.length).arg(limit::itemChars));
                 drawnChars += item.length;
+                allDrawn += item.length;
                 if (drawnChars > limit::pageChars)
                     Reader::bad(QStringLiteral("textos dos itens da %1: mais de %2 caracteres").arg(where).arg(limit::pageChars));
+                if (allDrawn > limit::chars)
+                    Reader::bad(QStringLiteral("textos dos itens: mais de %1 caracteres no documento").arg(limit::chars));
                 break;
             case ItemKind::Image:
                 if (item.flags > 1 || item.length != 0)
                     Reader::bad(which);
                 if (item.data >= images)
                     Reader::bad(QStringLiteral("%1: imagem %2 fora da tabela de %3").arg(which).arg(item.data).arg(images));
+                if (++pictures > limit::pageImageItems)
+                    Reader::bad(QStringLiteral("imagens da %1: mais de %2").arg(where).arg(limit::pageImageItems));
                 break;
             case ItemKind::Rect:
             case ItemKind::Line:

@@ -301,6 +301,10 @@ void tst_Archive::hostile_data()
     QTest::newRow("length: texts of all pages")
         << pages(int(limit::chars / limit::pageChars) + 1, [](int) { return pageOf(QString(limit::pageChars, u'7'), {}); })
         << QStringLiteral("textos das páginas: mais de %1").arg(limit::chars);
+    QTest::newRow("length: texts the items of all pages draw")
+        << pages(int(limit::chars / limit::pageChars) + 1,
+                 [](int) { return pageOf(QString(limit::itemChars, u'7'), std::vector<PageItem>(limit::pageChars / limit::itemChars, textItem(0, limit::itemChars))); })
+        << QStringLiteral("textos dos itens: mais de %1 caracteres no documento").arg(limit::chars);
     QTest::newRow("length: text of an item") << items({textItem(0, limit::itemChars + 1)}, QString(limit::itemChars + 1, u'7'))
                                              << QStringLiteral("item 0 da página 1: texto de %1 caracteres").arg(limit::itemChars + 1);
     // Many items drawing one long text: what a page draws is bounded too.
@@ -332,6 +336,10 @@ void tst_Archive::hostile_data()
                                   << QStringLiteral("estilo 1 fora da tabela de 1");
     QTest::newRow("index: name") << items({PageItem{10, 10, 5, 5, 0, 0, 0, 7, ItemKind::Rect, 0}})
                                  << QStringLiteral("nome 7 fora da tabela de 2");
+    QTest::newRow("count: pictures drawn on a page") << archiveOf([](Document &doc) {
+        doc.addImage(filled(2, 2));
+        doc.appendPage(pageOf({}, std::vector<PageItem>(limit::pageImageItems + 1, PageItem{1, 1, 5, 5, 0, 0, 0, 0, ItemKind::Image, 0})));
+    }) << QStringLiteral("imagens da página 1: mais de %1").arg(limit::pageImageItems);
     QTest::newRow("index: picture") << items({PageItem{10, 10, 5, 5, 0, 0, 0, 0, ItemKind::Image, 0}})
                                     << QStringLiteral("imagem 0 fora da tabela de 0");
 
