@@ -64,9 +64,9 @@ inline constexpr qint64 imagePixels = 16ll * 1024 * 1024; // all pictures togeth
 inline constexpr int pages = 2000;
 inline constexpr int pageItems = 20000;
 inline constexpr int pageImageItems = 16;                  // pictures drawn on a page
-inline constexpr qint64 items = 500000;                    // all pages together
+inline constexpr qint64 items = 2000000;                   // all pages together
 inline constexpr int pageChars = 262144;                   // a page's text, and its items' texts together
-inline constexpr qint64 chars = 4ll * 1024 * 1024;         // all pages' texts, and all items' texts, together
+inline constexpr qint64 chars = 8ll * 1024 * 1024;         // all pages' texts, and all items' texts, together
 inline constexpr int itemChars = 4096;
 inline constexpr double coordinateMm = 10000;              // any place or size, either sign
 } // namespace archiveLimit
