@@ -1,7 +1,8 @@
 // Engine benchmark: a synthetic report of about 1,000 pages (two-column listing of seven
 // boxed fields, groups, page header and footer, page n of m) produced by the engine and
-// written to PDF and to page images, against the floor: the same pages drawn straight with
-// QPainter on a QPdfWriter in the same run. The last output line is one JSON object.
+// written to PDF and to page images, against two floors in the same run: the same pages drawn
+// straight with QPainter on a QPdfWriter, and placed by hand with libharu (no report engine, no
+// Qt PDF engine). The last output line is one JSON object.
 #include "report/archive.h"
 #include "report/devices.h"
 #include "report/displayformat.h"
@@ -21,8 +22,13 @@
 #include <QPdfWriter>
 #include <QTextStream>
 
+#include <QScopeGuard>
+
+#include <hpdf.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 using namespace kolva::report;
 
@@ -237,6 +243,169 @@ int drawFloor(const QString &fileName, int rows, int totalPages, const QDateTime
     return page;
 }
 
+// The floor of any PDF writer: the same pages placed by hand with libharu, the fonts the engine
+// resolves for Arial (Liberation Sans) embedded as TrueType, the page streams compressed.
+// No layout, no page model, no glyph shaping: what remains is placing these glyphs and boxes.
+int drawHaruFloor(const QString &fileName, int rows, int totalPages, const QDateTime &printed, QString *error)
+{
+    const QString regularFile = QStringLiteral("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+    const QString boldFile = QStringLiteral("/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf");
+    HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
+    if (!pdf) {
+        *error = QStringLiteral("libharu: no document");
+        return 0;
+    }
+    const auto release = qScopeGuard([&] { HPDF_Free(pdf); });
+    HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
+    const char *regularName = HPDF_LoadTTFontFromFile(pdf, QFile::encodeName(regularFile).constData(), HPDF_TRUE);
+    const char *boldName = HPDF_LoadTTFontFromFile(pdf, QFile::encodeName(boldFile).constData(), HPDF_TRUE);
+    if (!regularName || !boldName) {
+        *error = QStringLiteral("libharu: Liberation Sans not found in /usr/share/fonts/truetype/liberation");
+        return 0;
+    }
+    const HPDF_Font regular = HPDF_GetFont(pdf, regularName, "CP1252");
+    const HPDF_Font bold = HPDF_GetFont(pdf, boldName, "CP1252");
+
+    const double k = 72.0 / 25.4; // mm to points
+    const double pageW = 297 * k, pageH = 210 * k;
+    const double L = 6.35, T = 6.35, bottom = 210 - 6.35 - 8;
+    const double colLeft[2] = {0, 142.3};
+    const double boxLeft[7] = {0, 14, 32, 48, 70, 100, 120};
+    const double boxWidth[7] = {14, 18, 16, 22, 30, 20, 22};
+    enum Align { Left, Right, Center };
+    const Align align[7] = {Right, Right, Center, Center, Center, Right, Center};
+    const char *headings[7] = {"Lote", "Seq.", "Banda", "Habilita\xe7\xe3o", "SISBOV", "pH", "Conforme Para"};
+    const QByteArray when = formatDateTime(printed, QStringLiteral("dd/mm/yyyy hh:nn:ss")).toLatin1();
+
+    HPDF_Page page = nullptr;
+    HPDF_Font currentFont = nullptr;
+    double currentSize = 0;
+    auto rect = [&](double x, double y, double w, double h) {
+        HPDF_Page_Rectangle(page, HPDF_REAL(x * k), HPDF_REAL(pageH - (y + h) * k), HPDF_REAL(w * k), HPDF_REAL(h * k));
+    };
+    auto font = [&](HPDF_Font f, double size) {
+        currentFont = f;
+        currentSize = size;
+    };
+    // One line of text at the top of its box, aligned in it as the engine aligns it.
+    auto text = [&](double x, double y, double w, Align a, const char *s) {
+        double left = x * k;
+        if (a != Left) {
+            const double width = HPDF_Font_TextWidth(currentFont, reinterpret_cast<const HPDF_BYTE *>(s), HPDF_UINT(std::strlen(s))).width
+                * currentSize / 1000.0;
+            left = a == Right ? (x + w) * k - width : x * k + (w * k - width) / 2;
+        }
+        const double base = pageH - y * k - HPDF_Font_GetAscent(currentFont) * currentSize / 1000.0;
+        HPDF_Page_BeginText(page);
+        HPDF_Page_SetFontAndSize(page, currentFont, HPDF_REAL(currentSize));
+        HPDF_Page_TextOut(page, HPDF_REAL(left), HPDF_REAL(base), s);
+        HPDF_Page_EndText(page);
+    };
+
+    int pages = 0, col = 0, row = 0;
+    double y = 0, colTop = 0;
+    bool body = false;
+    auto columnHeader = [&] {
+        const double x = L + colLeft[col];
+        HPDF_Page_SetLineWidth(page, 0.5);
+        HPDF_Page_SetRGBFill(page, 192 / 255.f, 192 / 255.f, 192 / 255.f);
+        for (int c = 0; c < 7; ++c)
+            rect(x + boxLeft[c], y, boxWidth[c], 6);
+        HPDF_Page_FillStroke(page);
+        HPDF_Page_SetRGBFill(page, 0, 0, 0);
+        font(bold, 7);
+        for (int c = 0; c < 7; ++c)
+            text(x + boxLeft[c] + 0.5, y + 2, boxWidth[c] - 1, align[c], headings[c]);
+        y += 6;
+    };
+    auto footer = [&] {
+        HPDF_Page_SetLineWidth(page, 0.75);
+        HPDF_Page_MoveTo(page, HPDF_REAL(L * k), HPDF_REAL(pageH - (210 - T - 8 + 0.5) * k));
+        HPDF_Page_LineTo(page, HPDF_REAL((L + 284.3) * k), HPDF_REAL(pageH - (210 - T - 8 + 0.5) * k));
+        HPDF_Page_Stroke(page);
+        font(regular, 8);
+        text(L, 210 - T - 6, 60, Left, "Kolva Relat\xf3rios");
+        const QByteArray n = QStringLiteral("P\u00e1gina %1 de %2").arg(pages).arg(totalPages).toLatin1();
+        text(L + 224.3, 210 - T - 6, 60, Right, n.constData());
+    };
+    auto newPage = [&] {
+        if (pages > 0)
+            footer();
+        page = HPDF_AddPage(pdf);
+        HPDF_Page_SetWidth(page, HPDF_REAL(pageW));
+        HPDF_Page_SetHeight(page, HPDF_REAL(pageH));
+        ++pages;
+        HPDF_Page_SetLineWidth(page, 0.5);
+        rect(L, T, 284.3, 16);
+        HPDF_Page_Stroke(page);
+        font(bold, 14);
+        text(L + 2, T + 2, 160, Left, "Relat\xf3rio Sint\xe9tico de Desempenho");
+        font(bold, 8);
+        text(L + 200, T + 2, 20, Right, "Emiss\xe3o:");
+        text(L + 2, T + 10, 20, Right, "Grupo:");
+        font(regular, 8);
+        text(L + 221, T + 2, 40, Left, when.constData());
+        text(L + 23, T + 10, 40, Left, QByteArray::number(Row::group(row)).constData());
+        y = T + 18;
+        colTop = y;
+        col = 0;
+        body = false;
+        columnHeader();
+    };
+    auto fit = [&](double h) {
+        if (y + h <= bottom + 0.001 || (!body && col == 0))
+            return;
+        if (col == 0) {
+            col = 1;
+            y = colTop;
+            columnHeader();
+        } else {
+            newPage();
+        }
+    };
+
+    newPage();
+    int lastGroup = -1;
+    for (row = 0; row < rows; ++row) {
+        if (Row::group(row) != lastGroup) {
+            lastGroup = Row::group(row);
+            fit(5);
+            const double x = L + colLeft[col];
+            HPDF_Page_SetRGBFill(page, 0xEE / 255.f, 0xEE / 255.f, 0xEE / 255.f);
+            rect(x, y + 0.5, 142, 4.5);
+            HPDF_Page_Fill(page);
+            HPDF_Page_SetRGBFill(page, 0, 0, 0);
+            font(bold, 7);
+            text(x + 1, y + 1, 12, Left, "Grupo");
+            text(x + 14, y + 1, 30, Left, QByteArray::number(lastGroup).constData());
+            y += 5;
+            body = true;
+        }
+        fit(3.8);
+        const double x = L + colLeft[col];
+        HPDF_Page_SetLineWidth(page, 0.5);
+        for (int c = 0; c < 7; ++c)
+            rect(x + boxLeft[c], y, boxWidth[c], 3.8);
+        HPDF_Page_Stroke(page);
+        font(regular, 7);
+        const QByteArray texts[7] = {QByteArray::number(Row::lot(row)), QByteArray::number(row + 1),
+                                     QByteArray::number(Row::band(row)), Row::qualification(row).toLatin1(),
+                                     Row::sisbov(row).toLatin1(),
+                                     formatNumber(Row::ph(row), QStringLiteral("#,0.00;-#,0.00")).toLatin1(),
+                                     Row::status(row).toLatin1()};
+        for (int c = 0; c < 7; ++c)
+            text(x + boxLeft[c] + 0.5, y + 0.5, boxWidth[c] - 1, align[c], texts[c].constData());
+        y += 3.8;
+        body = true;
+    }
+    footer();
+    if (HPDF_SaveToFile(pdf, QFile::encodeName(fileName).constData()) != HPDF_OK) {
+        *error = QStringLiteral("libharu: could not write %1 (error 0x%2)").arg(fileName).arg(HPDF_GetError(pdf), 0, 16);
+        return 0;
+    }
+    return pages;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -306,6 +475,19 @@ int main(int argc, char **argv)
         << archiveWriteNs / 1e6 << " ms, " << archivePages << " pages read back in " << archiveReadNs / 1e6 << " ms"
         << Qt::endl;
 
+    // Floor of any PDF writer: the same pages placed by hand with libharu.
+    const QString haruPdf = QDir(out).filePath(QStringLiteral("libharu.pdf"));
+    timer.restart();
+    const int haruPages = drawHaruFloor(haruPdf, rows, pages, printed, &error);
+    const qint64 haruNs = timer.nsecsElapsed();
+    if (haruPages == 0) {
+        log << error << Qt::endl;
+        return 1;
+    }
+    log << "libharu: " << haruPages << " pages in " << haruNs / 1e6 << " ms" << Qt::endl;
+    if (haruPages != pages)
+        log << "warning: libharu made " << haruPages << " pages, the engine " << pages << Qt::endl;
+
     // Floor: the same pages drawn directly.
     const QString floorPdf = QDir(out).filePath(QStringLiteral("floor.pdf"));
     timer.restart();
@@ -338,6 +520,9 @@ int main(int argc, char **argv)
         {QStringLiteral("pages_per_s"), round2(pagesPerS)},
         {QStringLiteral("floor_pages_per_s"), round2(floorPagesPerS)},
         {QStringLiteral("ratio_to_floor"), round2(double(engineNs) / double(floorNs) * floorPages / pages)},
+        {QStringLiteral("libharu_pages_per_s"), round2(haruPages / (haruNs / 1e9))},
+        {QStringLiteral("rate_ratio_to_libharu"), round2(pagesPerS / (haruPages / (haruNs / 1e9)))},
+        {QStringLiteral("pdf_peak_mb"), round2(engineMb)},
         {QStringLiteral("peak_mb"), round2(std::max(engineMb, peakMb()))},
         {QStringLiteral("first_page_ms"), round2(firstPageNs / 1e6)},
         {QStringLiteral("pdf_bytes_per_page"), std::round(pdfBytes)},

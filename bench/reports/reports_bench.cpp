@@ -1,5 +1,6 @@
 // R08 or R10 of one day to PDF through the report's run, the path of kolva-relatorio, measured:
-// half carcasses listed, time, statements and IN-list rows sent, pages, file size, peak memory,
+// half carcasses listed, time (wall, and this process's CPU: the client side), statements and IN-list
+// rows sent, pages, file size, peak memory,
 // and a floor: the report's rows fetched alone plus the same pages (every text, box, line, filled box and
 // picture of the produced pages) drawn straight with QPainter into a QPdfWriter. One report per
 // run, so the peak memory is that report's. Prints one JSON line.
@@ -79,6 +80,15 @@ public:
 private:
     int m_atrasoMs;
 };
+
+// CPU time of this process so far (user and system), in seconds: what the client side costs,
+// against the wall time that also holds the server's work and the round trips.
+double cpuS()
+{
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return double(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) + double(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
+}
 
 double peakMb()
 {
@@ -403,6 +413,7 @@ int main(int argc, char **argv)
     // The first page: finished while the rest are still produced, as the preview shows it;
     // timed from the moment the report is asked for.
     QElapsedTimer &relogio = medicao.relogio;
+    const double cpuInicio = cpuS();
     relogio.start();
     // What kolva-relatorio does, with the pages kept for the floor.
     std::shared_ptr<report::Document> documento;
@@ -430,6 +441,7 @@ int main(int argc, char **argv)
         pdfS = double(escrita.nsecsElapsed()) / 1e9;
     }
     const double wall = double(relogio.nsecsElapsed()) / 1e9;
+    const double cpu = cpuS() - cpuInicio;
     const qint64 comandos = medicao.comandos;
     const qint64 linhasIn = medicao.linhasIn;
     const double primeiraMs = medicao.primeiraMs;
@@ -439,8 +451,10 @@ int main(int argc, char **argv)
 
     const auto primitivas = documento ? primitivasDe(*documento) : std::vector<std::vector<Primitiva>>{};
     relogio.restart();
+    const double cpuBusca = cpuS();
     const QStringList linhas = buscaLinhas(relatorio, linha, data);
     const double buscaS = double(relogio.nsecsElapsed()) / 1e9;
+    const double buscaCpuS = cpuS() - cpuBusca;
     if (documento)
         desenhaDireto(*documento, primitivas, arquivoPiso);
     const double piso = double(relogio.nsecsElapsed()) / 1e9;
@@ -460,6 +474,8 @@ int main(int argc, char **argv)
     o[u"ratio_to_floor"_s] = piso > 0 ? qRound(wall / piso * 100) / 100.0 : 0.0;
     o[u"pdf_s"_s] = qRound(pdfS * 1000) / 1000.0;
     o[u"floor_fetch_s"_s] = qRound(buscaS * 1000) / 1000.0;
+    o[u"cpu_s"_s] = qRound(cpu * 1000) / 1000.0;
+    o[u"floor_fetch_cpu_s"_s] = qRound(buscaCpuS * 1000) / 1000.0;
     o[u"floor_draw_s"_s] = qRound((piso - buscaS) * 1000) / 1000.0;
     o[u"floor_pages"_s] = paginasDoPdf(arquivoPiso);
     o[u"first_page_ms"_s] = primeiraMs < 0 ? QJsonValue() : QJsonValue(qRound(primeiraMs * 10) / 10.0);

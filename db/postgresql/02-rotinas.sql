@@ -84,21 +84,34 @@ $$;
 
 -- Destinations a half carcass qualifies for --------------------------------------------------
 -- Side 'A' or 'B': that side's destinations; 'AB' (carcass treated whole): those of both
--- sides. Ordered by priority, then code.
+-- sides. Ordered by priority, then code. The listings call it once per row: each case is its
+-- own plain join (an EXISTS under an OR made every call scan the side's rows one by one).
 CREATE FUNCTION kolva_pec.pkg_destino_abate_concatena_destino_camara(
         p_id_registro_abate integer, p_banda varchar) RETURNS varchar
-    LANGUAGE sql STABLE
+    LANGUAGE plpgsql STABLE
 AS $$
-    SELECT string_agg(d.sigla, ',' ORDER BY d.prioridade, d.sigla)
-      FROM kolva_pec.registro_abate_conformidade c
-      JOIN kolva_pec.destino_abate d ON d.id_destino_abate = c.id_destino_abate
-     WHERE c.id_registro_abate = p_id_registro_abate
-       AND ((p_banda IN ('A', 'B') AND c.banda = p_banda)
-         OR (p_banda = 'AB' AND c.banda = 'A'
-             AND EXISTS (SELECT 1 FROM kolva_pec.registro_abate_conformidade c2
-                          WHERE c2.id_registro_abate = c.id_registro_abate
-                            AND c2.banda = 'B'
-                            AND c2.id_destino_abate = c.id_destino_abate)))
+DECLARE
+    v_lista varchar;
+BEGIN
+    IF p_banda = 'AB' THEN
+        SELECT string_agg(d.sigla, ',' ORDER BY d.prioridade, d.sigla) INTO v_lista
+          FROM kolva_pec.registro_abate_conformidade a
+          JOIN kolva_pec.registro_abate_conformidade b
+            ON b.id_registro_abate = a.id_registro_abate
+           AND b.banda = 'B'
+           AND b.id_destino_abate = a.id_destino_abate
+          JOIN kolva_pec.destino_abate d ON d.id_destino_abate = a.id_destino_abate
+         WHERE a.id_registro_abate = p_id_registro_abate
+           AND a.banda = 'A';
+    ELSIF p_banda IN ('A', 'B') THEN
+        SELECT string_agg(d.sigla, ',' ORDER BY d.prioridade, d.sigla) INTO v_lista
+          FROM kolva_pec.registro_abate_conformidade c
+          JOIN kolva_pec.destino_abate d ON d.id_destino_abate = c.id_destino_abate
+         WHERE c.id_registro_abate = p_id_registro_abate
+           AND c.banda = p_banda;
+    END IF;
+    RETURN v_lista;
+END
 $$;
 
 -- Destinations the whole carcass (both sides) qualifies for.

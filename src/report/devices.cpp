@@ -574,13 +574,22 @@ bool writePdf(const Document &document, const QString &fileName, QString *error,
 QByteArray contentDigest(const Document &document)
 {
     // Values by their bytes, texts by their characters: a null text and an empty one are alike.
+    // The bytes are gathered and hashed in large pieces: a page holds thousands of small values,
+    // and hashing each on its own cost more than the hashing itself.
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    auto add = [&hash](const auto &value) {
-        hash.addData(QByteArrayView(reinterpret_cast<const char *>(&value), sizeof value));
+    QByteArray pending;
+    pending.reserve(1 << 16);
+    auto addBytes = [&](const char *data, qsizetype size) {
+        pending.append(data, size);
+        if (pending.size() >= (1 << 16)) {
+            hash.addData(pending);
+            pending.clear();
+        }
     };
+    auto add = [&](const auto &value) { addBytes(reinterpret_cast<const char *>(&value), sizeof value); };
     auto addText = [&](QStringView text) {
         add(qint64(text.size()));
-        hash.addData(QByteArrayView(reinterpret_cast<const char *>(text.data()), text.size() * 2));
+        addBytes(reinterpret_cast<const char *>(text.data()), text.size() * 2);
     };
     const DocumentInfo &info = document.info();
     addText(info.report);
@@ -607,7 +616,7 @@ QByteArray contentDigest(const Document &document)
         add(image.width());
         add(image.height());
         for (int y = 0; y < image.height(); ++y)
-            hash.addData(QByteArrayView(reinterpret_cast<const char *>(image.constScanLine(y)), image.width() * 4));
+            addBytes(reinterpret_cast<const char *>(image.constScanLine(y)), image.width() * 4);
     }
     for (int p = 0; p < document.pageCount(); ++p) {
         const Page &page = document.page(p);
@@ -624,6 +633,7 @@ QByteArray contentDigest(const Document &document)
         }
         addText(page.text);
     }
+    hash.addData(pending);
     return hash.result();
 }
 

@@ -5,6 +5,8 @@
 
 #include <embedded.h>
 
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -285,7 +287,28 @@ QString Dialect::render(const QString &oracleText) const
 {
     if (m_engine == Engine::Oracle)
         return oracleText;
+    // Rendering walks the whole text several times with regular expressions, a few milliseconds
+    // for a report's larger statements, while a run sends the same texts again and again (once
+    // per chamber, once per opening): each text is rendered once per engine and process.
+    static QMutex guard;
+    static QHash<QString, QString> rendered[2];
+    QHash<QString, QString> &memo = rendered[m_engine == Engine::PostgreSql ? 0 : 1];
+    {
+        const QMutexLocker locked(&guard);
+        if (const auto it = memo.constFind(oracleText); it != memo.cend())
+            return *it;
+    }
+    QString sql = translate(oracleText);
+    const QMutexLocker locked(&guard);
+    // The texts a plant's statements make are few; only the IN-list batches vary, by row count.
+    if (memo.size() >= 1024)
+        memo.clear();
+    memo.insert(oracleText, sql);
+    return sql;
+}
 
+QString Dialect::translate(const QString &oracleText) const
+{
     QString sql = oracleText;
 
     // Role step: PostgreSQL grants the role through membership; the embedded database has none.

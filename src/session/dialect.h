@@ -88,6 +88,9 @@ public:
     static const QStringList &serverRoutines();
 
 private:
+    // render() without its memory of texts already rendered.
+    QString translate(const QString &oracleText) const;
+
     Engine m_engine;
 };
 

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QTextStream>
 
 #include <cstdio>
@@ -159,6 +160,14 @@ int main(int argc, char **argv)
                 where = u"PostgreSQL %1:%2/%3"_s.arg(db.hostName()).arg(db.port()).arg(db.databaseName());
             }
             report(kolva::embedded::generateSamplePlant(db, options), where);
+            // A server plans from its statistics: gathered now, not when autovacuum gets round to
+            // the large tables (it never does for the small ones), so the first reports run on the
+            // plans a plant in service has.
+            if (db.driverName() == u"QPSQL"_s) {
+                QSqlQuery analyze(db);
+                if (!analyze.exec(u"ANALYZE"_s))
+                    throw std::runtime_error(analyze.lastError().text().toStdString());
+            }
         } catch (const std::exception &e) {
             err() << u"Erro: %1\n"_s.arg(QString::fromUtf8(e.what()));
             status = 1;
