@@ -17,7 +17,8 @@
 #include <globallibrary.h>
 #include <kolva/kolva.h>
 #include <report/archive.h>
-#include <report/devices.h>
+#include <devices/spooler.h>
+#include <report/pdfwriter.h>
 #include <report/report.h>
 #include <routines.h>
 

@@ -3,12 +3,13 @@
 // written to PDF and to page images, against the floor: the same pages drawn straight with
 // QPainter on a QPdfWriter in the same run. The last output line is one JSON object.
 #include "report/archive.h"
-#include "report/devices.h"
+#include "report/painting.h"
+#include "report/pdfwriter.h"
 #include "report/displayformat.h"
 #include "report/report.h"
 #include "report/textmetrics.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -243,7 +244,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("rows"), QStringLiteral("Rows of the synthetic report."), QStringLiteral("n"),
                       QStringLiteral("83000")});

@@ -15,7 +15,7 @@
 #include <parametertext.h>
 #include <r08queries.h>
 #include <r10queries.h>
-#include <report/devices.h>
+#include <report/pdfwriter.h>
 #include <report/pagemodel.h>
 #include <report/report.h>
 

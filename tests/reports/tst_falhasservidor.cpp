@@ -25,7 +25,7 @@
 #include <lookup/statements.h>
 #include <report/pagemodel.h>
 #include <report/report.h>
-#include <report/viewer.h>
+#include <forms/viewer.h>
 #include <routines.h>
 #include <statements.h>
 

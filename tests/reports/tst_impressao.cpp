@@ -12,9 +12,9 @@
 #include <forms/preview7.h>
 #include <forms/traducao.h>
 #include <lookup/filtrorelatorio.h>
-#include <report/devices.h>
+#include <forms/printdialog.h>
 #include <report/report.h>
-#include <report/viewer.h>
+#include <forms/viewer.h>
 
 #include <impressao.h>
 #include <janelas.h>

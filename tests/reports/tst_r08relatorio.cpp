@@ -12,9 +12,9 @@
 #include <forms/launch.h>
 #include <forms/preview7.h>
 #include <lookup/filtrorelatorio.h>
-#include <report/devices.h>
+#include <report/pdfwriter.h>
 #include <report/report.h>
-#include <report/viewer.h>
+#include <forms/viewer.h>
 #include <routines.h>
 
 #include <kolva/kolva.h>

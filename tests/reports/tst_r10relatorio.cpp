@@ -17,7 +17,7 @@
 #include <report/pagemodel.h>
 #include <report/pipeline.h>
 #include <report/report.h>
-#include <report/viewer.h>
+#include <forms/viewer.h>
 
 #include <embedded.h>
 #include <generator.h>

@@ -4,7 +4,7 @@
 #include <errors.h>
 #include <globallibrary.h>
 #include <lookup/listasfiltro.h>
-#include <report/devices.h>
+#include <report/pdfwriter.h>
 #include <report/report.h>
 #include <routines.h>
 

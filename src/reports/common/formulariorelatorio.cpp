@@ -5,7 +5,8 @@
 #include <forms/errorbox.h>
 #include <forms/preview7.h>
 #include <lookup/filtrorelatorio.h>
-#include <report/devices.h>
+#include <devices/spooler.h>
+#include <forms/printdialog.h>
 #include <report/report.h>
 
 #include <QToolButton>
