@@ -12,7 +12,6 @@
 #include <corridar08.h>
 #include <corridar10.h>
 #include <embedded.h>
-#include <forms/traducao.h>
 #include <generator.h>
 #include <globallibrary.h>
 #include <kolva/kolva.h>
@@ -21,6 +20,7 @@
 #include <report/pdfwriter.h>
 #include <report/report.h>
 #include <routines.h>
+#include <traducao.h>
 
 #include <QCryptographicHash>
 #include <QGuiApplication>
@@ -427,7 +427,7 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(u"Kolva"_s);
     // The database drivers' own error texts reach the user too.
     const std::unique_ptr<QTranslator, void (*)(QTranslator *)> traducao(
-        forms::instalaTraducaoQt(), &forms::removeTraducaoQt);
+        session::instalaTraducaoQt(), &session::removeTraducaoQt);
 
     const cli::Analise analise = cli::analisar(QCoreApplication::arguments().mid(1));
     if (analise.ajuda) {

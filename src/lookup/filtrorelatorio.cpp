@@ -1,6 +1,6 @@
 #include "lookup/filtrorelatorio.h"
 
-#include "lookup/listasfiltro.h"
+#include <listasfiltro.h>
 
 #include "lookup/lookup.h"
 #include "lookup/pesquisa.h"

@@ -7,7 +7,7 @@
 #include "forms/dateedit.h"
 #include "forms/printform7.h"
 #include "lookup/filtrorelatorio.h"
-#include "lookup/listasfiltro.h"
+#include <listasfiltro.h>
 #include "lookup/lookup.h"
 #include "lookup/pesquisaglobal7report.h"
 

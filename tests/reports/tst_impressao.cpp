@@ -10,7 +10,7 @@
 #include <mapeamentocamara.h>
 #include <registroph.h>
 #include <forms/preview7.h>
-#include <forms/traducao.h>
+#include <traducao.h>
 #include <lookup/filtrorelatorio.h>
 #include <forms/printdialog.h>
 #include <report/report.h>
@@ -201,12 +201,12 @@ void tst_Impressao::initTestCase()
     qputenv("HOME", QFile::encodeName(casa));
     // Qt's own texts in Portuguese, as the library installs them at start-up; the captured
     // dialog shows them.
-    m_traducao = forms::instalaTraducaoQt();
+    m_traducao = session::instalaTraducaoQt();
 }
 
 void tst_Impressao::cleanupTestCase()
 {
-    forms::removeTraducaoQt(m_traducao);
+    session::removeTraducaoQt(m_traducao);
 }
 
 QString tst_Impressao::imprimeNaJanela(reports::TF_Relatorio &janela, report::Report &relatorio, Dialogo *visto,

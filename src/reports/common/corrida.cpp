@@ -3,7 +3,7 @@
 #include <clientdataset.h>
 #include <errors.h>
 #include <globallibrary.h>
-#include <lookup/listasfiltro.h>
+#include <listasfiltro.h>
 #include <report/pdfwriter.h>
 #include <report/report.h>
 #include <routines.h>

@@ -9,7 +9,7 @@
 
 #include <corrida.h>
 
-#include <lookup/listasfiltro.h>
+#include <listasfiltro.h>
 
 #include <memory>
 

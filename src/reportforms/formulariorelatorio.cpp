@@ -1,12 +1,12 @@
 #include "formulariorelatorio.h"
 
+#include <devices/spooler.h>
 #include <errors.h>
-#include <globallibrary.h>
 #include <forms/errorbox.h>
 #include <forms/preview7.h>
-#include <lookup/filtrorelatorio.h>
-#include <devices/spooler.h>
 #include <forms/printdialog.h>
+#include <globallibrary.h>
+#include <lookup/filtrorelatorio.h>
 #include <report/report.h>
 
 #include <QToolButton>

@@ -1,6 +1,6 @@
 #include "registroph.h"
 
-#include "r10queries.h"
+#include <r10queries.h>
 
 #include <forms/launch.h>
 #include <forms/preview7.h>

@@ -1,6 +1,6 @@
 #include "mapeamentocamara.h"
 
-#include "r08queries.h"
+#include <r08queries.h>
 
 #include <forms/launch.h>
 #include <lookup/filtrorelatorio.h>

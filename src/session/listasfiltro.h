@@ -3,6 +3,8 @@
 // the rows of one IN-list key.
 #pragma once
 
+#include "dialect.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -40,5 +42,16 @@ void GravaLista(int chave, const QStringList &linhas, TipoLista tipo, FiltroList
 // Whether a report prints its issue date for the company: its DATA_EMISSAO_RELATORIO in
 // kolva_pec.parametros is 1. No company, no row or an empty value: false.
 bool imprimeDataEmissao(const QVariant &empresa);
+
+namespace statements {
+
+// The line list of a report form: the lines of the user's companies, the current company's
+// first, each group by description; `programa` is the form's program tag comment.
+QString linhaProducao(const QString &programa);
+
+// The company's issue-date option, read by imprimeDataEmissao.
+const session::SqlTemplate &dataEmissaoRelatorio();
+
+} // namespace statements
 
 } // namespace kolva::lookup
