@@ -163,16 +163,11 @@ bool podeGravar(const QString &arquivo)
     return !destino.isDir() && QFileInfo(destino.absolutePath()).isWritable() && (!destino.exists() || destino.isWritable());
 }
 
-// The half carcasses the pages list: one sequence number printed for each.
-int meiasCarcacas(const report::Document &paginas)
+// What the pages list, as the report that laid them out counts it (pages from an archive too).
+reports::Fatos fatos(const report::Document &paginas)
 {
-    const QString elemento = paginas.info().report == u"R08"_s ? u"ppDBText10"_s : u"ppDBText14"_s;
-    int total = 0;
-    for (int p = 0; p < paginas.pageCount(); ++p)
-        for (const report::PageItem &item : paginas.page(p).items)
-            if (paginas.sourceName(item.source) == elemento && item.length > 0)
-                ++total;
-    return total;
+    return paginas.info().report == u"R08"_s ? reports::r08::CorridaR08::fatos(paginas)
+                                             : reports::r10::CorridaR10::fatos(paginas);
 }
 
 QString sha256(const QString &arquivo)
@@ -190,6 +185,7 @@ void gravaManifesto(const cli::Opcoes &o, const report::Document &paginas, const
                     const QStringList &gravados)
 {
     const report::DocumentInfo &info = paginas.info();
+    const reports::Fatos listados = fatos(paginas);
     QJsonObject filtros;
     for (const auto &[nome, valor] : info.parameters)
         filtros.insert(nome, valor);
@@ -201,8 +197,8 @@ void gravaManifesto(const cli::Opcoes &o, const report::Document &paginas, const
                   {u"filtros"_s, filtros},
                   {u"horaServidor"_s, info.produced.toString(Qt::ISODate)},
                   {u"usuario"_s, info.author},
-                  {u"paginas"_s, paginas.pageCount()},
-                  {u"meiasCarcacas"_s, meiasCarcacas(paginas)},
+                  {u"paginas"_s, listados.paginas},
+                  {u"meiasCarcacas"_s, listados.meiasCarcacas},
                   {u"arquivos"_s, arquivos}};
     for (const auto &[nome, valor] : info.parameters) {
         if (nome == u"Linha"_s)
@@ -354,7 +350,7 @@ int executar(const cli::Opcoes &o)
             preenche(p, o);
             p.conformePara = o.conformePara;
             p.assinaturas = o.assinaturas;
-            reports::r08::CorridaR08 corrida;
+            reports::r08::CorridaR08 corrida(*session::Global_Library);
             corrida.relatorio().setPrintDateTime(hora);
             corrida.relatorio().setDocumentInfo(reports::descricao(
                 u"R08"_s, u"R08 - Mapeamento de Câmaras de Resfriamento"_s, p,
@@ -366,7 +362,7 @@ int executar(const cli::Opcoes &o)
             reports::r10::ParametrosR10 p;
             preenche(p, o);
             p.situacao = o.situacao;
-            reports::r10::CorridaR10 corrida;
+            reports::r10::CorridaR10 corrida(*session::Global_Library);
             corrida.relatorio().setPrintDateTime(hora);
             static const QString situacoes[] = {u"Conforme"_s, u"Não Conforme"_s, u"Todas"_s};
             corrida.relatorio().setDocumentInfo(reports::descricao(u"R10"_s, u"R10 - Registro de pH em Meias Carcaças"_s, p,

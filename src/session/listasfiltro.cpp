@@ -80,13 +80,14 @@ int converteInteiro(const QString &linha)
     return int(valor);
 }
 
-void GravaLista(int chave, const QStringList &linhas, TipoLista tipo, FiltroLista *filtro)
+void GravaLista(session::TGlobal_Library &sessao, int chave, const QStringList &linhas, TipoLista tipo,
+                FiltroLista *filtro)
 {
     FiltroLista local;
     FiltroLista &f = filtro ? *filtro : local;
     f = {};
-    session::LimpaClausulaIn(chave);
-    session::LoteClausulaIn lote;
+    session::LimpaClausulaIn(chave, &sessao);
+    session::LoteClausulaIn lote(&sessao);
     try {
         for (const QString &linha : linhas) {
             if (apara(linha).isEmpty())
@@ -105,9 +106,9 @@ void GravaLista(int chave, const QStringList &linhas, TipoLista tipo, FiltroList
         f.texto = u"<Todas>"_s;
 }
 
-bool imprimeDataEmissao(const QVariant &empresa)
+bool imprimeDataEmissao(session::TGlobal_Library &sessao, const QVariant &empresa)
 {
-    session::Query consulta(nullptr, statements::dataEmissaoRelatorio().text);
+    session::Query consulta(&sessao, statements::dataEmissaoRelatorio().text);
     consulta.setParam(u"codigo_empresa"_s, empresa.isValid() && !empresa.isNull()
                                                ? QVariant(empresa.toDouble())
                                                : QVariant(QMetaType::fromType<double>()));

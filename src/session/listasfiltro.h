@@ -9,6 +9,10 @@
 #include <QStringList>
 #include <QVariant>
 
+namespace kolva::session {
+class TGlobal_Library;
+}
+
 namespace kolva::lookup {
 
 // Trim as the plant's programs trim: blanks and control characters at both ends.
@@ -37,11 +41,12 @@ struct FiltroLista
 // Rewrites the key from the list: clears it and writes each non-blank line, top to bottom,
 // repeated ones too, in one batch. A line that is no whole number stops the list there: the
 // lines before it are written, `filtro` holds as far as it came, and kolva::Erro leaves.
-void GravaLista(int chave, const QStringList &linhas, TipoLista tipo, FiltroLista *filtro = nullptr);
+void GravaLista(session::TGlobal_Library &sessao, int chave, const QStringList &linhas, TipoLista tipo,
+                FiltroLista *filtro = nullptr);
 
 // Whether a report prints its issue date for the company: its DATA_EMISSAO_RELATORIO in
 // kolva_pec.parametros is 1. No company, no row or an empty value: false.
-bool imprimeDataEmissao(const QVariant &empresa);
+bool imprimeDataEmissao(session::TGlobal_Library &sessao, const QVariant &empresa);
 
 namespace statements {
 

@@ -225,7 +225,7 @@ private:
             janela->FiltroRelatorio->setValores(valores);
             corrida = &janela->corrida();
         } else {
-            auto propria = std::make_unique<Corrida>();
+            auto propria = std::make_unique<Corrida>(*kolva::session::Global_Library);
             corrida = propria.get();
             m_propria = std::move(propria);
         }

@@ -301,7 +301,7 @@ void tst_Paginas::r08()
         casos = std::make_unique<r08teste::Sessao>(engine, nomePlantaR08, empresa);
     else
         amostra = std::make_unique<SessaoR10>(engine);
-    reports::r08::CorridaR08 corrida;
+    reports::r08::CorridaR08 corrida(*kolva::session::Global_Library);
     const auto doc = observaPaginas([&] { return corrida.produz(parametros); });
     QVERIFY(doc);
     test::conferePaginas(*doc, corrida.ppRel().definition());
@@ -339,7 +339,7 @@ void tst_Paginas::r10()
     KOLVA_REQUIRE_ENGINE(engine);
 
     SessaoR10 sessao(engine);
-    reports::r10::CorridaR10 corrida;
+    reports::r10::CorridaR10 corrida(*kolva::session::Global_Library);
     const auto doc = observaPaginas([&] { return corrida.produz(parametros); });
     QVERIFY(doc);
     test::conferePaginas(*doc, corrida.ppRelatorio().definition());

@@ -110,7 +110,7 @@ ParametrosR10 ensaio(int situacao = 2)
 struct Execucao
 {
     ParametrosR10 parametros;
-    CorridaR10 corrida;
+    CorridaR10 corrida{*kolva::session::Global_Library};
 
     std::shared_ptr<Document> geraDocumento()
     {
