@@ -352,7 +352,7 @@ int executar(const cli::Opcoes &o)
             p.assinaturas = o.assinaturas;
             reports::r08::CorridaR08 corrida(*session::Global_Library);
             corrida.relatorio().setPrintDateTime(hora);
-            corrida.relatorio().setDocumentInfo(reports::descricao(
+            corrida.relatorio().setDocumentInfo(corrida.descricao(
                 u"R08"_s, u"R08 - Mapeamento de Câmaras de Resfriamento"_s, p,
                 {{u"Exibir Conforme Para"_s, o.conformePara ? u"Sim"_s : u"Não"_s},
                  {u"Exibir Assinaturas"_s, o.assinaturas ? u"Sim"_s : u"Não"_s}}));
@@ -365,8 +365,8 @@ int executar(const cli::Opcoes &o)
             reports::r10::CorridaR10 corrida(*session::Global_Library);
             corrida.relatorio().setPrintDateTime(hora);
             static const QString situacoes[] = {u"Conforme"_s, u"Não Conforme"_s, u"Todas"_s};
-            corrida.relatorio().setDocumentInfo(reports::descricao(u"R10"_s, u"R10 - Registro de pH em Meias Carcaças"_s, p,
-                                                                   {{u"Situação"_s, situacoes[qBound(0, o.situacao, 2)]}}));
+            corrida.relatorio().setDocumentInfo(corrida.descricao(u"R10"_s, u"R10 - Registro de pH em Meias Carcaças"_s, p,
+                                                                  {{u"Situação"_s, situacoes[qBound(0, o.situacao, 2)]}}));
             paginas = corrida.produz(p);
         }
         trabalho = entrega(o, *paginas, fila, banco, empresa);

@@ -82,14 +82,13 @@ void Corrida::carregaLogotipo(report::Element &logo)
     }
 }
 
-report::DocumentInfo descricao(const QString &relatorio, const QString &titulo, const Parametros &parametros,
-                               const QList<std::pair<QString, QString>> &proprios)
+report::DocumentInfo Corrida::descricao(const QString &relatorio, const QString &titulo, const Parametros &parametros,
+                                        const QList<std::pair<QString, QString>> &proprios) const
 {
     report::DocumentInfo info;
     info.report = relatorio;
     info.title = titulo;
-    if (session::Global_Library)
-        info.author = session::Global_Library->userName();
+    info.author = m_sessao.userName();
     info.parameters = {{u"Linha"_s, QString::number(parametros.linha, 'f', 0)},
                        {u"Data"_s, parametros.data.toString(u"dd/MM/yyyy"_s)}};
     if (!parametros.habilitacoes.isEmpty())

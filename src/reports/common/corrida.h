@@ -59,6 +59,12 @@ public:
 
     report::Report &relatorio() const;
 
+    // What a run of these parameters says about its pages (the PDF's metadata, the archive):
+    // the report's short name and title, the user of the run's session, and the filters as
+    // given (line, date, the lists that have lines) followed by the report's own ones.
+    report::DocumentInfo descricao(const QString &relatorio, const QString &titulo, const Parametros &parametros,
+                                   const QList<std::pair<QString, QString>> &proprios = {}) const;
+
 protected:
     // Loads the report's layout from its resource; every statement of the run goes to sessao.
     Corrida(session::TGlobal_Library &sessao, const QString &layout);
@@ -84,12 +90,6 @@ private:
     std::unique_ptr<report::Report> m_relatorio;
     bool m_logotipoLido = false;
 };
-
-// What a run of these parameters says about its pages (the PDF's metadata, the archive): the
-// report's short name and title, the session's user, and the filters as given (line, date,
-// the lists that have lines) followed by the report's own ones.
-report::DocumentInfo descricao(const QString &relatorio, const QString &titulo, const Parametros &parametros,
-                               const QList<std::pair<QString, QString>> &proprios = {});
 
 // Writes the pages to a PDF file; kolva::Erro of kind Impressao when it cannot be written.
 void gravaPdf(const report::Document &paginas, const QString &arquivo);
