@@ -12,14 +12,15 @@
 #include <corridar08.h>
 #include <corridar10.h>
 #include <embedded.h>
-#include <forms/traducao.h>
 #include <generator.h>
 #include <globallibrary.h>
 #include <kolva/kolva.h>
 #include <report/archive.h>
-#include <report/devices.h>
+#include <devices/spooler.h>
+#include <report/pdfwriter.h>
 #include <report/report.h>
 #include <routines.h>
+#include <traducao.h>
 
 #include <QCryptographicHash>
 #include <QGuiApplication>
@@ -162,16 +163,11 @@ bool podeGravar(const QString &arquivo)
     return !destino.isDir() && QFileInfo(destino.absolutePath()).isWritable() && (!destino.exists() || destino.isWritable());
 }
 
-// The half carcasses the pages list: one sequence number printed for each.
-int meiasCarcacas(const report::Document &paginas)
+// What the pages list, as the report that laid them out counts it (pages from an archive too).
+reports::Fatos fatos(const report::Document &paginas)
 {
-    const QString elemento = paginas.info().report == u"R08"_s ? u"ppDBText10"_s : u"ppDBText14"_s;
-    int total = 0;
-    for (int p = 0; p < paginas.pageCount(); ++p)
-        for (const report::PageItem &item : paginas.page(p).items)
-            if (paginas.sourceName(item.source) == elemento && item.length > 0)
-                ++total;
-    return total;
+    return paginas.info().report == u"R08"_s ? reports::r08::CorridaR08::fatos(paginas)
+                                             : reports::r10::CorridaR10::fatos(paginas);
 }
 
 QString sha256(const QString &arquivo)
@@ -204,6 +200,7 @@ void gravaManifesto(const cli::Opcoes &o, const report::Document &paginas, const
                     const QStringList &gravados)
 {
     const report::DocumentInfo &info = paginas.info();
+    const reports::Fatos listados = fatos(paginas);
     QJsonObject filtros;
     for (const auto &[nome, valor] : info.parameters)
         filtros.insert(textoJson(nome), textoJson(valor));
@@ -215,8 +212,8 @@ void gravaManifesto(const cli::Opcoes &o, const report::Document &paginas, const
                   {u"filtros"_s, filtros},
                   {u"horaServidor"_s, info.produced.toString(Qt::ISODate)},
                   {u"usuario"_s, textoJson(info.author)},
-                  {u"paginas"_s, paginas.pageCount()},
-                  {u"meiasCarcacas"_s, meiasCarcacas(paginas)},
+                  {u"paginas"_s, listados.paginas},
+                  {u"meiasCarcacas"_s, listados.meiasCarcacas},
                   {u"arquivos"_s, arquivos}};
     for (const auto &[nome, valor] : info.parameters) {
         if (nome == u"Linha"_s)
@@ -369,9 +366,9 @@ int executar(const cli::Opcoes &o)
             preenche(p, o);
             p.conformePara = o.conformePara;
             p.assinaturas = o.assinaturas;
-            reports::r08::CorridaR08 corrida;
+            reports::r08::CorridaR08 corrida(*session::Global_Library);
             corrida.relatorio().setPrintDateTime(hora);
-            corrida.relatorio().setDocumentInfo(reports::descricao(
+            corrida.relatorio().setDocumentInfo(corrida.descricao(
                 u"R08"_s, u"R08 - Mapeamento de Câmaras de Resfriamento"_s, p,
                 {{u"Exibir Conforme Para"_s, o.conformePara ? u"Sim"_s : u"Não"_s},
                  {u"Exibir Assinaturas"_s, o.assinaturas ? u"Sim"_s : u"Não"_s}}));
@@ -381,11 +378,11 @@ int executar(const cli::Opcoes &o)
             reports::r10::ParametrosR10 p;
             preenche(p, o);
             p.situacao = o.situacao;
-            reports::r10::CorridaR10 corrida;
+            reports::r10::CorridaR10 corrida(*session::Global_Library);
             corrida.relatorio().setPrintDateTime(hora);
             static const QString situacoes[] = {u"Conforme"_s, u"Não Conforme"_s, u"Todas"_s};
-            corrida.relatorio().setDocumentInfo(reports::descricao(u"R10"_s, u"R10 - Registro de pH em Meias Carcaças"_s, p,
-                                                                   {{u"Situação"_s, situacoes[qBound(0, o.situacao, 2)]}}));
+            corrida.relatorio().setDocumentInfo(corrida.descricao(u"R10"_s, u"R10 - Registro de pH em Meias Carcaças"_s, p,
+                                                                  {{u"Situação"_s, situacoes[qBound(0, o.situacao, 2)]}}));
             paginas = corrida.produz(p);
         }
         trabalho = entrega(o, *paginas, fila, banco, empresa);
@@ -442,7 +439,7 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(u"Kolva"_s);
     // The database drivers' own error texts reach the user too.
     const std::unique_ptr<QTranslator, void (*)(QTranslator *)> traducao(
-        forms::instalaTraducaoQt(), &forms::removeTraducaoQt);
+        session::instalaTraducaoQt(), &session::removeTraducaoQt);
 
     const cli::Analise analise = cli::analisar(QCoreApplication::arguments().mid(1));
     if (analise.ajuda) {

@@ -45,17 +45,11 @@ int fail(const QString &message)
     return 1;
 }
 
-struct Exports
+struct Exports : KolvaExportacoes
 {
-    KolvaDBSyncXE dbSync = nullptr;
-    KolvaSetEmpresa setEmpresa = nullptr;
-    KolvaLibExit libExit = nullptr;
-    KolvaExibeRelatorio r08 = nullptr;
-    KolvaExibeRelatorio r10 = nullptr;
-    KolvaAbreArquivo abreArquivo = nullptr;
-    KolvaDescreve describe = nullptr;
+    Exports() : KolvaExportacoes{} {}
 
-    QString session() const { return describe ? QString::fromUtf8(describe()) : QString(); }
+    QString session() const { return KolvaDescreveSessao ? QString::fromUtf8(KolvaDescreveSessao()) : QString(); }
 };
 
 // Runs one export call. On Windows the library's errors arrive as the structured exception
@@ -107,21 +101,21 @@ public:
                 guarded(this, [&] { report(nullptr, modal); });
             });
         };
-        add(u"R08 - Mapeamento de Câmaras de Resfriamento"_s, m_exports.r08, true);
-        add(u"R08 - Mapeamento de Câmaras de Resfriamento (não modal)"_s, m_exports.r08, false);
+        add(u"R08 - Mapeamento de Câmaras de Resfriamento"_s, m_exports.Ex_F_RMapeamentoCamaraResfriamentoV6, true);
+        add(u"R08 - Mapeamento de Câmaras de Resfriamento (não modal)"_s, m_exports.Ex_F_RMapeamentoCamaraResfriamentoV6, false);
         relatorios->addSeparator();
-        add(u"R10 - Registro de pH em Meias Carcaças"_s, m_exports.r10, true);
-        add(u"R10 - Registro de pH em Meias Carcaças (não modal)"_s, m_exports.r10, false);
+        add(u"R10 - Registro de pH em Meias Carcaças"_s, m_exports.Ex_F_RMapaRegistroPHV6, true);
+        add(u"R10 - Registro de pH em Meias Carcaças (não modal)"_s, m_exports.Ex_F_RMapaRegistroPHV6, false);
         relatorios->addSeparator();
         QAction *abrir = relatorios->addAction(u"&Abrir arquivo de relatório..."_s);
-        abrir->setEnabled(m_exports.abreArquivo != nullptr);
+        abrir->setEnabled(m_exports.KolvaAbreArquivoRelatorio != nullptr);
         connect(abrir, &QAction::triggered, this, [this] {
             const QString arquivo = QFileDialog::getOpenFileName(
                 this, u"Abrir arquivo de relatório"_s,
                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
                 u"Arquivo de relatório (*.raf)"_s);
             if (!arquivo.isEmpty())
-                guarded(this, [&] { m_exports.abreArquivo(arquivo.toUtf8().constData()); });
+                guarded(this, [&] { m_exports.KolvaAbreArquivoRelatorio(arquivo.toUtf8().constData()); });
         });
 
         QMenu *sessao = menuBar()->addMenu(u"&Sessão"_s);
@@ -131,7 +125,7 @@ public:
             const int codigo = QInputDialog::getInt(this, u"Empresa"_s, u"Código da empresa:"_s, 1, 0,
                                                     999999, 1, &ok);
             if (ok)
-                guarded(this, [&] { m_exports.setEmpresa(codigo); });
+                guarded(this, [&] { m_exports.SetEmpresa(codigo); });
             refresh();
         });
         sessao->addSeparator();
@@ -171,27 +165,23 @@ int main(int argc, char **argv)
     if (!library.load())
         return fail(u"Não foi possível carregar a biblioteca: %1"_s.arg(library.errorString()));
     Exports exports;
-    exports.dbSync = reinterpret_cast<KolvaDBSyncXE>(library.resolve("DBSyncXE"));
-    exports.setEmpresa = reinterpret_cast<KolvaSetEmpresa>(library.resolve("SetEmpresa"));
-    exports.libExit = reinterpret_cast<KolvaLibExit>(library.resolve("LibExit"));
-    exports.r08 = reinterpret_cast<KolvaExibeRelatorio>(library.resolve("Ex_F_RMapeamentoCamaraResfriamentoV6"));
-    exports.r10 = reinterpret_cast<KolvaExibeRelatorio>(library.resolve("Ex_F_RMapaRegistroPHV6"));
-    exports.describe = reinterpret_cast<KolvaDescreve>(library.resolve("KolvaDescreveSessao"));
-    exports.abreArquivo = reinterpret_cast<KolvaAbreArquivo>(library.resolve("KolvaAbreArquivoRelatorio"));
-    if (!exports.dbSync || !exports.setEmpresa || !exports.libExit)
+#define KOLVA_RESOLVE(tipo, nome) exports.nome = reinterpret_cast<tipo>(library.resolve(#nome));
+    KOLVA_EXPORTACOES(KOLVA_RESOLVE)
+#undef KOLVA_RESOLVE
+    if (!exports.DBSyncXE || !exports.SetEmpresa || !exports.LibExit)
         return fail(u"A biblioteca não exporta DBSyncXE, SetEmpresa e LibExit."_s);
 
     QTextStream out(stdout);
     int status = 0;
     try {
-        callExport([&] { exports.dbSync(nullptr, nullptr, parameters.constData()); });
+        callExport([&] { exports.DBSyncXE(nullptr, nullptr, parameters.constData()); });
         out << "Conectado: " << exports.session() << Qt::endl;
         if (parser.isSet(u"empresa"_s)) {
             bool ok = false;
             const double empresa = parser.value(u"empresa"_s).toDouble(&ok);
             if (!ok)
                 throw std::runtime_error("Código de empresa inválido.");
-            callExport([&] { exports.setEmpresa(empresa); });
+            callExport([&] { exports.SetEmpresa(empresa); });
             out << "Empresa trocada: " << exports.session() << Qt::endl;
         }
     } catch (const std::exception &e) {
@@ -205,6 +195,6 @@ int main(int argc, char **argv)
         window.show();
         status = app.exec();
     }
-    exports.libExit();
+    exports.LibExit();
     return status;
 }

@@ -4,12 +4,13 @@
 // straight with QPainter on a QPdfWriter, and placed by hand with libharu (no report engine, no
 // Qt PDF engine). The last output line is one JSON object.
 #include "report/archive.h"
-#include "report/devices.h"
+#include "report/painting.h"
+#include "report/pdfwriter.h"
 #include "report/displayformat.h"
 #include "report/report.h"
 #include "report/textmetrics.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -412,7 +413,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("rows"), QStringLiteral("Rows of the synthetic report."), QStringLiteral("n"),
                       QStringLiteral("83000")});

@@ -16,7 +16,7 @@
 #include <parametertext.h>
 #include <r08queries.h>
 #include <r10queries.h>
-#include <report/devices.h>
+#include <report/pdfwriter.h>
 #include <report/pagemodel.h>
 #include <report/report.h>
 
@@ -184,16 +184,13 @@ QStringList buscaLinhas(const QString &relatorio, double linha, const QDate &dat
     return linhas;
 }
 
-// The half carcasses the pages list: the items of the listing's sequence column.
+// The half carcasses the pages list, as the run counts them.
 int meiasCarcacasListadas(const report::Document *doc, const QString &relatorio)
 {
-    const QString coluna = relatorio == u"r08"_s ? u"ppDBText11"_s : u"ppDBText14"_s;
-    int n = 0;
-    for (int p = 0; doc && p < doc->pageCount(); ++p) {
-        for (const report::PageItem &item : doc->page(p).items)
-            n += doc->sourceName(item.source) == coluna;
-    }
-    return n;
+    if (!doc)
+        return 0;
+    return (relatorio == u"r08"_s ? reports::r08::CorridaR08::fatos(*doc) : reports::r10::CorridaR10::fatos(*doc))
+        .meiasCarcacas;
 }
 
 QPageLayout paginaDo(const report::Document &doc)
@@ -423,9 +420,9 @@ int main(int argc, char **argv)
     p.data = data;
     try {
         if (relatorio == u"r08"_s)
-            documento = reports::r08::CorridaR08().produz({p});
+            documento = reports::r08::CorridaR08(*session::Global_Library).produz({p});
         else
-            documento = reports::r10::CorridaR10().produz({p});
+            documento = reports::r10::CorridaR10(*session::Global_Library).produz({p});
     } catch (const Erro &e) {
         if (e.tipo() != Erro::Tipo::NadaARelatar)
             throw;

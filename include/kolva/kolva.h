@@ -147,6 +147,28 @@ typedef void (KOLVA_CALL *KolvaExibeRelatorio)(void *, bool);
 typedef void (KOLVA_CALL *KolvaAbreArquivo)(const char *);
 typedef const char *(KOLVA_CALL *KolvaDescreve)(void);
 
+/* Every export as (type, name): the one list a host walks to resolve them by name, e.g.
+ *     #define RESOLVE(tipo, nome) e.nome = (tipo)dlsym(handle, #nome);
+ *     KOLVA_EXPORTACOES(RESOLVE)
+ */
+#define KOLVA_EXPORTACOES(X)                                  \
+    X(KolvaDBSyncXE, DBSyncXE)                                \
+    X(KolvaSetEmpresa, SetEmpresa)                            \
+    X(KolvaLibExit, LibExit)                                  \
+    X(KolvaExibeRelatorio, Ex_F_RMapeamentoCamaraResfriamentoV6) \
+    X(KolvaExibeRelatorio, Ex_F_RMapaRegistroPHV6)            \
+    X(KolvaAbreArquivo, KolvaAbreArquivoRelatorio)            \
+    X(KolvaDescreve, KolvaDescreveSessao)                     \
+    X(KolvaDescreve, KolvaDescreveJanelas)
+
+/* The exports as a host holds them once resolved: one member per export, under its own name
+ * (null where the library does not export it). */
+#define KOLVA_MEMBRO_EXPORTACAO(tipo, nome) tipo nome;
+typedef struct KolvaExportacoes {
+    KOLVA_EXPORTACOES(KOLVA_MEMBRO_EXPORTACAO)
+} KolvaExportacoes;
+#undef KOLVA_MEMBRO_EXPORTACAO
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

@@ -403,16 +403,108 @@ struct Meia  // one half carcass
     std::set<int> conforme;      // destination ids it still qualifies for
 };
 
-GeneratorResult generate(QSqlDatabase &db, const GeneratorOptions &options)
-{
-    Sorteio sorteio(options.semente);
-    Writer w(db);
-    const std::vector<Linha> linhas = linhasDoDia(options.linhaUnica);
-    const int numeroDeCamaras = options.linhaUnica ? 24 : 12;
-    const QDate dia = sampleSlaughterDate();
-    const QDateTime inicioDia(dia, QTime(0, 0));
-    const QString dataAbate = text(inicioDia);
+struct Fazenda { int id; int pecuarista; Municipio municipio; };
+struct Lote { int id; int linha; int empresa; int cabecas; int destino; Fazenda fazenda; };
 
+struct Carcaca
+{
+    int id;
+    const Lote *lote;
+    int sequencia;
+    QDateTime hora;
+    Meia banda[2];
+    bool classificada = true;
+    QString numeroDia;
+    QString brinco;
+};
+
+// A chamber opens before its first carcass arrives and closes after its last; the pH round
+// starts about a day later (a day and a half when maturing).
+struct Abertura { int id; int camara; int linha; QDateTime abertura, fechamento, inicioColeta, fimColeta; int meias = 0; };
+
+// Company 1 treats the two sides of a carcass apart; company 2 treats them together.
+bool porBanda(int empresa) { return empresa == 1; }
+bool maturada(int camara) { return camara == camaraComMaturacao; }
+
+bool foraDoLimite(const Destino &d, double ph, bool maturacao)
+{
+    const double minimo = maturacao && d.minimoMaturado > 0 ? d.minimoMaturado : d.minimo;
+    const double limite = maturacao && d.limiteMaturado > 0 ? d.limiteMaturado : d.limite;
+    return (minimo > 0 && ph < minimo - 1e-9) || (limite > 0 && ph > limite + 1e-9);
+}
+
+int melhor(const std::set<int> &conforme)  // ids follow priority
+{
+    return conforme.empty() ? destinoMercadoInterno : *conforme.begin();
+}
+
+QVariant idOuNulo(int id, int lote) { return id == lote ? nullInt() : QVariant(id); }
+
+// The sample slaughter day, written table by table. The steps draw from one random sequence
+// in the order gera() runs them, so one seed always gives the same plant.
+class DiaDeAbate
+{
+public:
+    DiaDeAbate(QSqlDatabase &db, const GeneratorOptions &opcoes)
+        : options(opcoes)
+        , sorteio(opcoes.semente)
+        , w(db)
+        , linhas(linhasDoDia(opcoes.linhaUnica))
+        , numeroDeCamaras(opcoes.linhaUnica ? 24 : 12)
+        , inicioDia(sampleSlaughterDate(), QTime(0, 0))
+        , dataAbate(text(inicioDia))
+    {
+    }
+
+    GeneratorResult gera()
+    {
+        empresasEUsuarios();
+        linhasECamaras();
+        cadastrosDoAbate();
+        pecuaristasEFazendas();
+        lotesDoDia();
+        carcacasDoDia();
+        achadosPorMeia();
+        habilitacoes();
+        registrosDeAbate();
+        aberturasDeCamara();
+        leiturasDePh();
+        anomalias();
+        w.done();
+        return w.result();
+    }
+
+private:
+    void empresasEUsuarios(); // companies, their users and parameters
+    void linhasECamaras(); // production lines, stores, chambers and their rails
+    void cadastrosDoAbate(); // destinations, control points, disqualification reasons, typings
+    void pecuaristasEFazendas(); // owners and their farms
+    void lotesDoDia(); // the day's lots and their purchase orders
+    void carcacasDoDia(); // the carcasses, in slaughter order, hung in the chambers
+    void achadosPorMeia(); // typing, pH and chamber findings of each half
+    void habilitacoes(); // the destinations each half still qualifies for
+    void registrosDeAbate(); // day numbers, slaughter records and their qualifications
+    void aberturasDeCamara(); // chamber openings and the halves each one holds
+    void leiturasDePh(); // the pH reading of each half in its opening
+    void anomalias(); // the findings: line points, chambers, pH
+
+    const GeneratorOptions &options;
+    Sorteio sorteio;
+    Writer w;
+    const std::vector<Linha> linhas;
+    const int numeroDeCamaras;
+    const QDateTime inicioDia;
+    const QString dataAbate;
+    std::vector<Fazenda> norte, centro;
+    std::vector<Lote> lotes;
+    std::vector<int> cabecasPorLinha;
+    std::vector<Carcaca> carcacas;
+    std::vector<Abertura> aberturas;
+    std::map<std::pair<int, int>, int> aberturaDe; // (carcass id, side) -> opening id
+};
+
+void DiaDeAbate::empresasEUsuarios()
+{
     // Companies, users, parameters.
     w.table(u"KOLVA_FIS.EMPRESA"_s, {u"CODIGO_EMPRESA"_s, u"RAZAO_SOCIAL"_s, u"NOME_FANTASIA"_s,
                                       u"CNPJ"_s, u"CIDADE"_s, u"UF"_s, u"SIF"_s, u"LOGOTIPO"_s});
@@ -433,8 +525,10 @@ GeneratorResult generate(QSqlDatabase &db, const GeneratorOptions &options)
             {u"CODIGO_EMPRESA"_s, u"DATA_EMISSAO_RELATORIO"_s, u"UTILIZA_DESCLASSIFICACAO_BANDA"_s});
     w.row({1, 1, 1});
     w.row({2, 0, 0});
-    auto porBanda = [](int empresa) { return empresa == 1; };
+}
 
+void DiaDeAbate::linhasECamaras()
+{
     // Lines, stores, chambers, addresses.
     w.table(u"KOLVA_PCP.LINHA_PRODUCAO"_s, {u"ID_LINHA_PRODUCAO"_s, u"CODIGO_EMPRESA"_s,
                                              u"DESCRICAO"_s, u"ATIVA"_s, u"TIPO_PROCESSO"_s,
@@ -462,7 +556,10 @@ GeneratorResult generate(QSqlDatabase &db, const GeneratorOptions &options)
                    idCamara(n),
                    u"Câmara %1 - Trilho %2"_s.arg(n, 2, 10, QChar(u'0')).arg(t)});
     }
+}
 
+void DiaDeAbate::cadastrosDoAbate()
+{
     // Destinations, control points, reasons, typings.
     w.table(u"KOLVA_PEC.DESTINO_ABATE"_s,
             {u"ID_DESTINO_ABATE"_s, u"SIGLA"_s, u"DESCRICAO"_s, u"TIPO_DESTINO"_s, u"ATIVO"_s,
@@ -496,7 +593,10 @@ GeneratorResult generate(QSqlDatabase &db, const GeneratorOptions &options)
     w.row({4, u"N"_s, u"Novilho precoce"_s, 0, nullText()});
     w.row({5, u"GC"_s, u"Graxaria - condenação"_s, 1, u"GRAX - CONDENAÇÃO TOTAL"_s});
     w.row({6, u"GX"_s, u"Graxaria - contaminação"_s, 1, u"GRAX - CONTAMINAÇÃO"_s});
+}
 
+void DiaDeAbate::pecuaristasEFazendas()
+{
     // Owners and their farms: the first two thirds of the farms lie in the north.
     w.table(u"KOLVA_PEC.PECUARISTA"_s, {u"ID_PECUARISTA"_s, u"NOME"_s, u"CPF_CNPJ"_s});
     for (int i = 0; i < pecuaristas.size(); ++i) {
@@ -508,8 +608,6 @@ GeneratorResult generate(QSqlDatabase &db, const GeneratorOptions &options)
                   .arg(sorteio.between(100, 999)).arg(sorteio.between(10, 99));
         w.row({i + 1, pecuaristas.at(i), documento});
     }
-    struct Fazenda { int id; int pecuarista; Municipio municipio; };
-    std::vector<Fazenda> norte, centro;
     w.table(u"KOLVA_PEC.PROPRIEDADE_RURAL"_s, {u"ID_PROPRIEDADE_RURAL"_s, u"ID_PECUARISTA"_s,
                                                 u"NOME"_s, u"MUNICIPIO"_s, u"UF"_s});
     for (int i = 0; i < fazendas.size(); ++i) {
@@ -520,11 +618,11 @@ GeneratorResult generate(QSqlDatabase &db, const GeneratorOptions &options)
         w.row({i + 1, pecuarista, fazendas.at(i), m.nome, m.uf});
         (doNorte ? norte : centro).push_back({i + 1, pecuarista, m});
     }
+}
 
+void DiaDeAbate::lotesDoDia()
+{
     // Lots: 20-60 head each, numbered per company; each comes with its purchase order.
-    struct Lote { int id; int linha; int empresa; int cabecas; int destino; Fazenda fazenda; };
-    std::vector<Lote> lotes;
-    std::vector<int> cabecasPorLinha;
     {
         int restante = std::max(0, options.carcasses);
         for (size_t i = 0; i < linhas.size(); ++i) {
@@ -560,20 +658,11 @@ GeneratorResult generate(QSqlDatabase &db, const GeneratorOptions &options)
                                          u"ID_DESTINO_ABATE"_s, u"QUANTIDADE_CABECAS"_s});
     for (const Lote &l : lotes)
         w.row({l.id, l.id, l.fazenda.id, ++sequenciaLote[l.empresa], dataAbate, l.destino, l.cabecas});
+}
 
+void DiaDeAbate::carcacasDoDia()
+{
     // Carcasses, line by line in slaughter order.
-    struct Carcaca
-    {
-        int id;
-        const Lote *lote;
-        int sequencia;
-        QDateTime hora;
-        Meia banda[2];
-        bool classificada = true;
-        QString numeroDia;
-        QString brinco;
-    };
-    std::vector<Carcaca> carcacas;
     carcacas.reserve(size_t(options.carcasses));
     {
         size_t lote = 0;
@@ -609,8 +698,11 @@ GeneratorResult generate(QSqlDatabase &db, const GeneratorOptions &options)
                 carcacas.back().classificada = carcacas[carcacas.size() - 2].classificada = false;
         }
     }
+}
 
-    // Typing, pH and findings per half carcass; then the destinations each still qualifies for.
+void DiaDeAbate::achadosPorMeia()
+{
+    // Typing, pH and findings per half carcass.
     bool graxariaForcada = false;
     for (Carcaca &c : carcacas) {
         const int tipo = sorteio.pick(std::vector<int>{1, 1, 1, 2, 2, 2, 2, 3, 3, 4});
@@ -657,13 +749,11 @@ GeneratorResult generate(QSqlDatabase &db, const GeneratorOptions &options)
             c.numeroDia = digits;
         }
     }
+}
 
-    auto maturada = [](int camara) { return camara == camaraComMaturacao; };
-    auto foraDoLimite = [&](const Destino &d, double ph, bool maturacao) {
-        const double minimo = maturacao && d.minimoMaturado > 0 ? d.minimoMaturado : d.minimo;
-        const double limite = maturacao && d.limiteMaturado > 0 ? d.limiteMaturado : d.limite;
-        return (minimo > 0 && ph < minimo - 1e-9) || (limite > 0 && ph > limite + 1e-9);
-    };
+void DiaDeAbate::habilitacoes()
+{
+    // The destinations each half still qualifies for.
     for (Carcaca &c : carcacas) {
         const int prioridadeLote = destino(c.lote->destino).prioridade;
         for (Meia &m : c.banda) {
@@ -703,12 +793,10 @@ GeneratorResult generate(QSqlDatabase &db, const GeneratorOptions &options)
             }
         }
     }
+}
 
-    auto melhor = [](const std::set<int> &conforme) {  // ids follow priority
-        return conforme.empty() ? destinoMercadoInterno : *conforme.begin();
-    };
-    auto idOuNulo = [&](int id, int lote) { return id == lote ? nullInt() : QVariant(id); };
-
+void DiaDeAbate::registrosDeAbate()
+{
     w.table(u"KOLVA_PEC.DIA"_s, {u"ID_DIA"_s, u"NUMERO_DIA"_s});
     for (const Carcaca &c : carcacas) {
         if (!c.numeroDia.isEmpty())
@@ -722,7 +810,6 @@ GeneratorResult generate(QSqlDatabase &db, const GeneratorOptions &options)
              u"PROCEDENCIA_CAMARA"_s, u"PROCEDENCIA_CAMARA_B"_s, u"PROCEDENCIA_CLASSFINAL"_s,
              u"PROCEDENCIA_CLASSFINAL_B"_s, u"PROCEDENCIA_PH"_s, u"PROCEDENCIA_FINAL"_s,
              u"RESULTADO_CLASSIFICACAO"_s, u"PESO_BANDA_A"_s, u"PESO_BANDA_B"_s});
-    std::vector<QString> resultado(carcacas.size());
     for (const Carcaca &c : carcacas) {
         const Meia &a = c.banda[0], &b = c.banda[1];
         const int lote = c.lote->destino;
@@ -736,7 +823,6 @@ GeneratorResult generate(QSqlDatabase &db, const GeneratorOptions &options)
             r = u"EX"_s;
         else
             r = u"NE"_s;
-        resultado[size_t(c.id - 1)] = r;
         const double peso = 115.0 + sorteio.uniform() * 45.0;
         auto classFinal = [&](const Meia &m) {
             return m.naoRastreavel ? QVariant(destinoMercadoInterno) : nullInt();
@@ -762,11 +848,12 @@ GeneratorResult generate(QSqlDatabase &db, const GeneratorOptions &options)
                 w.row({c.id, b == 0 ? u"A"_s : u"B"_s, d});
         }
     }
+}
 
+void DiaDeAbate::aberturasDeCamara()
+{
     // Chamber openings: a chamber opens before its first carcass arrives and closes after
     // its last; the pH round starts about a day later (a day and a half when maturing).
-    struct Abertura { int id; int camara; int linha; QDateTime abertura, fechamento, inicioColeta, fimColeta; int meias = 0; };
-    std::vector<Abertura> aberturas;
     std::map<std::pair<int, int>, std::vector<const Carcaca *>> porCamara;  // (chamber, side)
     std::map<int, std::pair<QDateTime, QDateTime>> horasCamara;
     for (const Carcaca &c : carcacas) {
@@ -779,7 +866,6 @@ GeneratorResult generate(QSqlDatabase &db, const GeneratorOptions &options)
                 h.second = c.hora;
         }
     }
-    std::map<std::pair<int, int>, int> aberturaDe;  // (carcass id, side) -> opening id
     for (const Linha &l : linhas) {
         for (int n : l.camaras) {
             if (n == camaraSemAbertura || !horasCamara.count(n))
@@ -820,7 +906,10 @@ GeneratorResult generate(QSqlDatabase &db, const GeneratorOptions &options)
     for (const Abertura &a : aberturas)
         w.row({a.id, idCamara(a.camara), a.linha, dataAbate, text(a.abertura), text(a.fechamento),
                text(a.inicioColeta), text(a.fimColeta), a.camara == camaraComMaturacao ? 1 : 0});
+}
 
+void DiaDeAbate::leiturasDePh()
+{
     w.table(u"KOLVA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM"_s,
             {u"ID_HISTORICO_ABERTURA_CAMARA_ITEM"_s, u"ID_HISTORICO_ABERTURA_CAMARA"_s,
              u"ID_REGISTRO_ABATE"_s, u"BANDA"_s, u"VALOR_PH"_s, u"RESULTADO_CLASSIFICACAO"_s,
@@ -848,7 +937,10 @@ GeneratorResult generate(QSqlDatabase &db, const GeneratorOptions &options)
                    text(a.inicioColeta.addSecs(qint64(leituras[a.id]++) * 20))});
         }
     }
+}
 
+void DiaDeAbate::anomalias()
+{
     // Findings: line points (not traceable), chamber, pH (against the lot's destination).
     w.table(u"KOLVA_PEC.HISTORICO_ANOMALIA"_s,
             {u"ID_HISTORICO_ANOMALIA"_s, u"ID_REGISTRO_ABATE"_s, u"PONTO_CONTROLE"_s,
@@ -890,8 +982,11 @@ GeneratorResult generate(QSqlDatabase &db, const GeneratorOptions &options)
                        text(c.hora.addSecs(26 * 3600)), inspetor});
         }
     }
-    w.done();
-    return w.result();
+}
+
+GeneratorResult generate(QSqlDatabase &db, const GeneratorOptions &options)
+{
+    return DiaDeAbate(db, options).gera();
 }
 
 } // namespace

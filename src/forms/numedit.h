@@ -29,12 +29,9 @@ public:
     void setDecimals(int decimals); // 0..255
 
     // A range applies only when the two bounds are not both 0.
-    double minValue() const { return m_minValue; }
     void setMinValue(double value) { m_minValue = value; }
-    double maxValue() const { return m_maxValue; }
     void setMaxValue(double value) { m_maxValue = value; }
 
-    bool showSeparator() const { return m_showSeparator; }
     void setShowSeparator(bool show);
 
     // Left, right (the default) or centred; the same while typing and when painted.

@@ -8,7 +8,7 @@
 
 #include <report/archive.h>
 #include <report/report.h>
-#include <report/viewer.h>
+#include "forms/viewer.h"
 
 #include <kolva/kolva.h>
 

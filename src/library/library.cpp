@@ -6,10 +6,10 @@
 #include <globallibrary.h>
 #include <parametertext.h>
 #include <routines.h>
+#include <traducao.h>
 #include <statements.h>
 
 #include <forms/preview7.h>
-#include <forms/traducao.h>
 #include <kolva/kolva.h>
 #include <lookup/lookup.h>
 #include <mapeamentocamara.h>
@@ -71,7 +71,7 @@ void startUp()
     stage = Stage::Started;
     platform::holdLibrary();
     ensureApplication();
-    qtTranslation = kolva::forms::instalaTraducaoQt();
+    qtTranslation = kolva::session::instalaTraducaoQt();
     Global_Library = new TGlobal_Library(QCoreApplication::instance());
     // The lookup windows need a widget application; a bare QCoreApplication host gets none.
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -142,7 +142,7 @@ KOLVA_EXPORT KOLVA_ENTRY void KOLVA_CALL LibExit(void)
         TGlobal_Library *library = Global_Library;
         Global_Library = nullptr;
         delete library;
-        kolva::forms::removeTraducaoQt(std::exchange(qtTranslation, nullptr));
+        kolva::session::removeTraducaoQt(std::exchange(qtTranslation, nullptr));
 
         if (ownApplication) {
             // The library's own application object goes now, while Qt is whole, and the windows

@@ -1,6 +1,6 @@
 #include "lookup/filtrorelatorio.h"
 
-#include "lookup/listasfiltro.h"
+#include <listasfiltro.h>
 
 #include "lookup/lookup.h"
 #include "lookup/pesquisa.h"
@@ -294,7 +294,7 @@ void TFiltroRelatorio::DBLookupComboBoxLinhaCloseUp()
 
 void TFiltroRelatorio::lerDataEmissao()
 {
-    d->imprimiDataEmissao = imprimeDataEmissao(empresaDaLinha());
+    d->imprimiDataEmissao = imprimeDataEmissao(sessao(), empresaDaLinha());
 }
 
 void TFiltroRelatorio::b_pesquisaDestinoClick()
@@ -344,7 +344,7 @@ void TFiltroRelatorio::pesquisa(ListaFiltro lista)
     }
 
     // The values already listed go under the key the candidates leave out.
-    GravaLista(chave, linhasDoTexto(alvo->toPlainText()),
+    GravaLista(sessao(), chave, linhasDoTexto(alvo->toPlainText()),
                lista == ListaFiltro::Destinos ? TipoLista::Texto : TipoLista::Inteiro);
 
     TF_PesquisaGlobal7Report *dialogo = F_PesquisaGlobal7Report;

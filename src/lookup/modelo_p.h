@@ -42,7 +42,6 @@ public:
     void setCampoMarcacao(int campo) { m_campoSel = campo; }
 
     int quantidadeLinhas() const { return int(m_linhas.size()); }
-    int quantidadeCampos() const { return int(m_campos.size()); }
     const QStringList &campos() const { return m_campos; }
     QVariant valor(int linha, int campo) const;
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "forms/errorbox.h"
-#include "lookup/listasfiltro.h"
+#include <listasfiltro.h>
 
 #include <QString>
 #include <QStringList>

@@ -11,31 +11,6 @@ using kolva::session::SqlTemplate;
 
 namespace kolva::lookup::statements {
 
-QString linhaProducao(const QString &programa)
-{
-    return u"select "_s + programa + u" *\n"_s
-        u"  from (select l.id_linha_producao,\n"_s
-        u"               l.codigo_empresa,\n"_s
-        u"               l.descricao,\n"_s
-        u"               decode(l.codigo_empresa, KOLVA.PKG_KOLVA.Get_Empresa, 1, 2) campo_ordem\n"_s
-        u"          from kolva_pcp.linha_producao l,\n"_s
-        u"               kolva_fis.empresa e\n"_s
-        u"         where l.codigo_empresa = e.codigo_empresa\n"_s
-        u"           and l.Ativa = 1\n"_s
-        u"           and KOLVA.PERMISSAO_EMPRESA( e.codigo_empresa) = 1\n"_s
-        u"           and l.tipo_processo = 'M') linhas\n"_s
-        u" order by campo_ordem, descricao"_s;
-}
-
-const SqlTemplate &dataEmissaoRelatorio()
-{
-    static const SqlTemplate statement{"dataEmissaoRelatorio",
-                                       u"select data_emissao_relatorio\n"_s
-                                       u"  from kolva_pec.parametros\n"_s
-                                       u"  where codigo_empresa = :codigo_empresa"_s};
-    return statement;
-}
-
 // Destinations of slaughter that the memo does not hold yet (key 3), by priority.
 const SqlTemplate &candidatosDestino()
 {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <dialect.h>
+#include <listasfiltro.h>
 
 #include <QDate>
 #include <QList>
@@ -13,11 +14,6 @@
 
 namespace kolva::lookup::statements {
 
-// The line list of a report form: the lines of the user's companies, the current company's
-// first, each group by description; `programa` is the form's program tag comment.
-QString linhaProducao(const QString &programa);
-
-const session::SqlTemplate &dataEmissaoRelatorio();
 const session::SqlTemplate &candidatosDestino();
 const session::SqlTemplate &candidatosLote();
 const session::SqlTemplate &candidatosCamara();

@@ -8,11 +8,11 @@
 
 #include <kolva/kolva.h>
 #include <report/archive.h>
-#include <report/devices.h>
+#include <report/pdfwriter.h>
 #include <report/layoutloader.h>
 #include <report/pipeline.h>
 #include <report/report.h>
-#include <report/viewer.h>
+#include <forms/viewer.h>
 
 #include <QCheckBox>
 #include <QComboBox>

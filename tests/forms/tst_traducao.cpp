@@ -1,7 +1,7 @@
 // Qt's own texts in Portuguese: the print dialog and a text field's context menu with Qt's pt_BR
 // translations installed, a host's own translation left alone, English again once removed.
 
-#include <forms/traducao.h>
+#include <traducao.h>
 
 #include "formtest.h"
 
@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QTranslator>
 
-using namespace kolva::forms;
+using namespace kolva::session;
 using namespace kolva::forms::test;
 using namespace Qt::StringLiterals;
 

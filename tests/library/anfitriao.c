@@ -22,12 +22,7 @@
 
 struct Plugin {
     void *handle;
-    KolvaDBSyncXE dbSync;
-    KolvaSetEmpresa setEmpresa;
-    KolvaLibExit libExit;
-    KolvaExibeRelatorio r08;
-    KolvaExibeRelatorio r10;
-    KolvaDescreve janelas;
+    KolvaExportacoes e;
 };
 
 static const char *biblioteca;
@@ -46,18 +41,26 @@ static void *simbolo(void *handle, const char *nome)
     return s;
 }
 
+static void exige(int encontrado, const char *nome)
+{
+    if (!encontrado)
+        falha("símbolo ausente", nome);
+}
+
 static void carrega(struct Plugin *p)
 {
     p->handle = dlopen(biblioteca, RTLD_NOW | RTLD_LOCAL);
     if (!p->handle)
         falha("dlopen", dlerror());
-    /* The five exports of the host contract, by name. */
-    p->dbSync = (KolvaDBSyncXE)simbolo(p->handle, "DBSyncXE");
-    p->setEmpresa = (KolvaSetEmpresa)simbolo(p->handle, "SetEmpresa");
-    p->libExit = (KolvaLibExit)simbolo(p->handle, "LibExit");
-    p->r08 = (KolvaExibeRelatorio)simbolo(p->handle, "Ex_F_RMapeamentoCamaraResfriamentoV6");
-    p->r10 = (KolvaExibeRelatorio)simbolo(p->handle, "Ex_F_RMapaRegistroPHV6");
-    p->janelas = (KolvaDescreve)dlsym(p->handle, "KolvaDescreveJanelas");
+    /* Every export by name, from the header's list; the five of the host contract must be there. */
+#define RESOLVE(tipo, nome) p->e.nome = (tipo)dlsym(p->handle, #nome);
+    KOLVA_EXPORTACOES(RESOLVE)
+#undef RESOLVE
+    exige(p->e.DBSyncXE != NULL, "DBSyncXE");
+    exige(p->e.SetEmpresa != NULL, "SetEmpresa");
+    exige(p->e.LibExit != NULL, "LibExit");
+    exige(p->e.Ex_F_RMapeamentoCamaraResfriamentoV6 != NULL, "Ex_F_RMapeamentoCamaraResfriamentoV6");
+    exige(p->e.Ex_F_RMapaRegistroPHV6 != NULL, "Ex_F_RMapaRegistroPHV6");
     printf("carregada\n");
 }
 
@@ -141,27 +144,27 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    p.dbSync(NULL, NULL, conexao);
+    p.e.DBSyncXE(NULL, NULL, conexao);
     printf("conectada\n");
 
     if (strcmp(cenario, "glib") == 0) {
-        if (!p.janelas)
+        if (!p.e.KolvaDescreveJanelas)
             falha("símbolo ausente", "KolvaDescreveJanelas");
-        p.r08(NULL, 0);
-        printf("antes do laço: %s\n", p.janelas());
+        p.e.Ex_F_RMapeamentoCamaraResfriamentoV6(NULL, 0);
+        printf("antes do laço: %s\n", p.e.KolvaDescreveJanelas());
         lacoGlib(1500);
-        printf("depois do laço: %s\n", p.janelas());
-        p.libExit();
+        printf("depois do laço: %s\n", p.e.KolvaDescreveJanelas());
+        p.e.LibExit();
         descarrega(&p);
         printf("fim\n");
         free(conexao);
         return 0;
     }
 
-    p.setEmpresa(1);
+    p.e.SetEmpresa(1);
     printf("empresa 1\n");
-    p.r08(NULL, 0);
-    p.r10(NULL, 0);
+    p.e.Ex_F_RMapeamentoCamaraResfriamentoV6(NULL, 0);
+    p.e.Ex_F_RMapaRegistroPHV6(NULL, 0);
     printf("relatórios abertos\n");
 
     if (strcmp(cenario, "sem-libexit") == 0) {
@@ -170,17 +173,17 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    p.libExit();
+    p.e.LibExit();
     printf("liberada\n");
     descarrega(&p);
 
     carrega(&p);
-    p.dbSync(NULL, NULL, conexao);
+    p.e.DBSyncXE(NULL, NULL, conexao);
     printf("conectada de novo\n");
-    p.setEmpresa(2);
-    p.r10(NULL, 0);
+    p.e.SetEmpresa(2);
+    p.e.Ex_F_RMapaRegistroPHV6(NULL, 0);
     printf("relatório aberto de novo\n");
-    p.libExit();
+    p.e.LibExit();
     printf("liberada de novo\n");
     descarrega(&p);
 

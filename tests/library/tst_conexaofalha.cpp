@@ -28,7 +28,7 @@ private:
     KolvaDBSyncXE m_dbSync = nullptr;
     KolvaSetEmpresa m_setEmpresa = nullptr;
     KolvaLibExit m_libExit = nullptr;
-    const char *(*m_describe)() = nullptr;
+    KolvaDescreve m_describe = nullptr;
 };
 
 void tst_ConexaoFalha::initTestCase()
@@ -37,7 +37,7 @@ void tst_ConexaoFalha::initTestCase()
     m_dbSync = reinterpret_cast<KolvaDBSyncXE>(m_library.resolve("DBSyncXE"));
     m_setEmpresa = reinterpret_cast<KolvaSetEmpresa>(m_library.resolve("SetEmpresa"));
     m_libExit = reinterpret_cast<KolvaLibExit>(m_library.resolve("LibExit"));
-    m_describe = reinterpret_cast<const char *(*)()>(m_library.resolve("KolvaDescreveSessao"));
+    m_describe = reinterpret_cast<KolvaDescreve>(m_library.resolve("KolvaDescreveSessao"));
     QVERIFY(m_dbSync && m_setEmpresa && m_libExit && m_describe);
 }
 

@@ -4,7 +4,7 @@
 #include "apoio.h"
 
 #include "lookup/filtrorelatorio.h"
-#include "lookup/listasfiltro.h"
+#include <listasfiltro.h>
 #include "lookup/lookup.h"
 #include "lookup/pesquisaglobal7report.h"
 

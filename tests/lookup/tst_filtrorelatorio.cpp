@@ -7,7 +7,7 @@
 #include "forms/dateedit.h"
 #include "forms/printform7.h"
 #include "lookup/filtrorelatorio.h"
-#include "lookup/listasfiltro.h"
+#include <listasfiltro.h>
 #include "lookup/lookup.h"
 #include "lookup/pesquisaglobal7report.h"
 
@@ -100,10 +100,10 @@ Preenchimento preenche(const QString &relatorio, const QString &destinos, const 
         r.lote = corrida.filtroLote();
     };
     if (relatorio == u"R08"_s) {
-        reports::r08::CorridaR08 corrida;
+        reports::r08::CorridaR08 corrida(*kolva::session::Global_Library);
         colhe(corrida, reports::r08::ParametrosR08());
     } else {
-        reports::r10::CorridaR10 corrida;
+        reports::r10::CorridaR10 corrida(*kolva::session::Global_Library);
         colhe(corrida, reports::r10::ParametrosR10());
         r.camara = corrida.filtroCamara();
     }

@@ -14,7 +14,7 @@
 #include <mapeamentocamara.h>
 #include <registroph.h>
 
-#include <report/viewer.h>
+#include <forms/viewer.h>
 
 #include <QAbstractButton>
 #include <QComboBox>

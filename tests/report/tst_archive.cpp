@@ -3,7 +3,7 @@
 #include "reporttest.h"
 
 #include "report/archive.h"
-#include "report/devices.h"
+#include "report/pdfwriter.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -2,7 +2,11 @@
 // going to a PDF file, and the screen image agreeing with the PDF.
 #include "reporttest.h"
 
-#include "report/devices.h"
+#include "devices/printing.h"
+#include "devices/spooler.h"
+#include "forms/printdialog.h"
+#include "report/painting.h"
+#include "report/pdfwriter.h"
 #include "report/textmetrics.h"
 
 #include <QFontDatabase>

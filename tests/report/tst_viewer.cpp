@@ -2,8 +2,8 @@
 // once, paging, zoom, scroll bars, search, thumbnails, cancelling and printing.
 #include "reporttest.h"
 
-#include "report/devices.h"
-#include "report/viewer.h"
+#include "devices/spooler.h"
+#include "forms/viewer.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -25,7 +25,7 @@
 #include <lookup/statements.h>
 #include <report/pagemodel.h>
 #include <report/report.h>
-#include <report/viewer.h>
+#include <forms/viewer.h>
 #include <routines.h>
 #include <statements.h>
 
@@ -225,7 +225,7 @@ private:
             janela->FiltroRelatorio->setValores(valores);
             corrida = &janela->corrida();
         } else {
-            auto propria = std::make_unique<Corrida>();
+            auto propria = std::make_unique<Corrida>(*kolva::session::Global_Library);
             corrida = propria.get();
             m_propria = std::move(propria);
         }

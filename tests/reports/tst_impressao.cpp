@@ -10,11 +10,11 @@
 #include <mapeamentocamara.h>
 #include <registroph.h>
 #include <forms/preview7.h>
-#include <forms/traducao.h>
+#include <traducao.h>
 #include <lookup/filtrorelatorio.h>
-#include <report/devices.h>
+#include <forms/printdialog.h>
 #include <report/report.h>
-#include <report/viewer.h>
+#include <forms/viewer.h>
 
 #include <impressao.h>
 #include <janelas.h>
@@ -201,12 +201,12 @@ void tst_Impressao::initTestCase()
     qputenv("HOME", QFile::encodeName(casa));
     // Qt's own texts in Portuguese, as the library installs them at start-up; the captured
     // dialog shows them.
-    m_traducao = forms::instalaTraducaoQt();
+    m_traducao = session::instalaTraducaoQt();
 }
 
 void tst_Impressao::cleanupTestCase()
 {
-    forms::removeTraducaoQt(m_traducao);
+    session::removeTraducaoQt(m_traducao);
 }
 
 QString tst_Impressao::imprimeNaJanela(reports::TF_Relatorio &janela, report::Report &relatorio, Dialogo *visto,
@@ -272,7 +272,7 @@ void tst_Impressao::dialogoR08()
     QCOMPARE(visto.formatoArquivo, QString()); // the archive is R10's
     QVERIFY(QFileInfo(captura).size() > 0);
 
-    reports::r08::CorridaR08 referencia;
+    reports::r08::CorridaR08 referencia(*kolva::session::Global_Library);
     comparaComRelatorio(pdf, textoDe(*referencia.produz(parametrosR08()), m_pasta.path()));
     QVERIFY(!janela.botaoClicado());
 }
@@ -297,7 +297,7 @@ void tst_Impressao::dialogoR10()
     QCOMPARE(visto.arquivoRelatorio,
              QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(u"ReportArchive.raf"_s));
 
-    reports::r10::CorridaR10 referencia;
+    reports::r10::CorridaR10 referencia(*kolva::session::Global_Library);
     comparaComRelatorio(pdf, textoDe(*referencia.produz(parametrosR10()), m_pasta.path()));
 }
 
@@ -313,7 +313,7 @@ void tst_Impressao::dialogoIntervalo()
     Dialogo visto;
     const QString pdf = imprimeNaJanela(janela, janela.corrida().ppRel(), &visto,
                                         [](QPrintDialog *d) { test::escolhePaginas(d, 2, 3); });
-    reports::r08::CorridaR08 referencia;
+    reports::r08::CorridaR08 referencia(*kolva::session::Global_Library);
     const QStringList todas = textoDe(*referencia.produz(parametrosR08()), m_pasta.path());
     QVERIFY(todas.size() > 3);
     // Only pages 2 and 3, in their order.
@@ -407,7 +407,7 @@ void tst_Impressao::recusaNaPrevia()
 {
     KOLVA_REQUIRE_CUPS();
     test::SessaoTeste sessao(u"sqlite"_s, 1);
-    reports::r10::CorridaR10 corrida;
+    reports::r10::CorridaR10 corrida(*kolva::session::Global_Library);
     corrida.prepara(parametrosR10());
     forms::TCF_Preview7 previa;
     bool imprimiu = false, dialogo = false;
@@ -516,7 +516,7 @@ void tst_Impressao::semImpressora()
     QCOMPARE(visto.formato, QPrinter::PdfFormat);
     QCOMPARE(visto.arquivoOferecido, oferecido);
     QCOMPARE(visto.aviso, report::noPrinterNote());
-    reports::r08::CorridaR08 referencia;
+    reports::r08::CorridaR08 referencia(*kolva::session::Global_Library);
     const QStringList esperado = textoDe(*referencia.produz(parametrosR08()), m_pasta.path());
     QCOMPARE(test::textoDasPaginas(oferecido), esperado);
     QFile::remove(oferecido);

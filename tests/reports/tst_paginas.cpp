@@ -17,6 +17,7 @@
 
 #include "r08planta.h"
 
+#include <clientdataset.h>
 #include <globallibrary.h>
 #include <report/pagemodel.h>
 #include <observador/observador.h>
@@ -38,6 +39,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include <functional>
@@ -206,6 +208,18 @@ void confereArquivo(const report::Document &doc)
     QCOMPARE(report::test::firstDifference(doc, *lido), QString());
 }
 
+// The run's facts against what it read: every chamber of its main dataset is listed once,
+// however many pages it takes.
+void confereFatos(const reports::Fatos &fatos, const report::Document &doc, const session::ClientDataSet &principal)
+{
+    QSet<QString> camaras;
+    const int campo = principal.fieldIndex(u"ID_CAMARA"_s);
+    for (int r = 0; r < principal.recordCount(); ++r)
+        camaras.insert(principal.value(r, campo).toString());
+    QCOMPARE(fatos.paginas, doc.pageCount());
+    QCOMPARE(fatos.camaras, int(camaras.size()));
+}
+
 } // namespace
 
 class tst_Paginas : public QObject
@@ -301,12 +315,13 @@ void tst_Paginas::r08()
         casos = std::make_unique<r08teste::Sessao>(engine, nomePlantaR08, empresa);
     else
         amostra = std::make_unique<SessaoR10>(engine);
-    reports::r08::CorridaR08 corrida;
+    reports::r08::CorridaR08 corrida(*kolva::session::Global_Library);
     const auto doc = observaPaginas([&] { return corrida.produz(parametros); });
     QVERIFY(doc);
     test::conferePaginas(*doc, corrida.ppRel().definition());
     confere(caso, textoDasPaginas(*doc, usuarioR08));
     confereArquivo(*doc);
+    confereFatos(reports::r08::CorridaR08::fatos(*doc), *doc, corrida.cds_Relatorio());
 }
 
 void tst_Paginas::r10_data()
@@ -339,12 +354,13 @@ void tst_Paginas::r10()
     KOLVA_REQUIRE_ENGINE(engine);
 
     SessaoR10 sessao(engine);
-    reports::r10::CorridaR10 corrida;
+    reports::r10::CorridaR10 corrida(*kolva::session::Global_Library);
     const auto doc = observaPaginas([&] { return corrida.produz(parametros); });
     QVERIFY(doc);
     test::conferePaginas(*doc, corrida.ppRelatorio().definition());
     confere(caso, textoDasPaginas(*doc, usuarioR10));
     confereArquivo(*doc);
+    confereFatos(reports::r10::CorridaR10::fatos(*doc), *doc, corrida.cds_Relatorio());
 }
 
 QTEST_MAIN(tst_Paginas)

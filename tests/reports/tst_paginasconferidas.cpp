@@ -366,6 +366,8 @@ private Q_SLOTS:
     void caixasDoDesenho();
 
 private:
+    // The drawing's boxes need no database: the runs stand on a session never connected.
+    std::unique_ptr<session::TGlobal_Library> m_semConexao;
     std::unique_ptr<reports::r08::CorridaR08> m_r08;
     std::unique_ptr<reports::r10::CorridaR10> m_r10;
 };
@@ -382,8 +384,9 @@ void tst_PaginasConferidas::caixasDoDesenho()
     QFETCH(int, indice);
     const Caixa &c = caixas[indice];
     if (!m_r08) {
-        m_r08 = std::make_unique<reports::r08::CorridaR08>();
-        m_r10 = std::make_unique<reports::r10::CorridaR10>();
+        m_semConexao = std::make_unique<session::TGlobal_Library>(nullptr, u"caixas_do_desenho"_s);
+        m_r08 = std::make_unique<reports::r08::CorridaR08>(*m_semConexao);
+        m_r10 = std::make_unique<reports::r10::CorridaR10>(*m_semConexao);
     }
     const report::Report &relatorio = qstrcmp(c.relatorio, "r08") == 0 ? m_r08->ppRel() : m_r10->ppRelatorio();
     const report::Element *e = relatorio.findElement(QString::fromLatin1(c.elemento));
@@ -496,7 +499,7 @@ void tst_PaginasConferidas::r08()
     KOLVA_REQUIRE_ENGINE(engine);
 
     test::SessaoTeste sessao(engine);
-    reports::r08::CorridaR08 corrida;
+    reports::r08::CorridaR08 corrida(*kolva::session::Global_Library);
     std::shared_ptr<report::Document> doc;
     try {
         doc = corrida.produz(parametros);
@@ -530,7 +533,7 @@ void tst_PaginasConferidas::r10()
     KOLVA_REQUIRE_ENGINE(engine);
 
     test::SessaoTeste sessao(engine);
-    reports::r10::CorridaR10 corrida;
+    reports::r10::CorridaR10 corrida(*kolva::session::Global_Library);
     const auto doc = corrida.produz(parametros);
     confere(*doc, corrida.ppRelatorio().definition());
 }
@@ -551,7 +554,7 @@ void tst_PaginasConferidas::diaCheio()
     reports::r10::ParametrosR10 p10;
     p10.linha = 1;
     p10.data = diaDaAmostra;
-    reports::r10::CorridaR10 r10;
+    reports::r10::CorridaR10 r10(*kolva::session::Global_Library);
     const auto doc10 = r10.produz(p10);
     QVERIFY(doc10->pageCount() > 100);
     confere(*doc10, r10.ppRelatorio().definition());
@@ -559,7 +562,7 @@ void tst_PaginasConferidas::diaCheio()
     reports::r08::ParametrosR08 p08;
     p08.linha = 1;
     p08.data = diaDaAmostra;
-    reports::r08::CorridaR08 r08;
+    reports::r08::CorridaR08 r08(*kolva::session::Global_Library);
     const auto doc08 = r08.produz(p08);
     QVERIFY(doc08->pageCount() > 30);
     confere(*doc08, r08.ppRel().definition());

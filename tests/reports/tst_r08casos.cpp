@@ -51,7 +51,7 @@ struct Execucao
 Execucao executa(const ParametrosR08 &p)
 {
     Execucao e;
-    e.corrida = std::make_unique<CorridaR08>();
+    e.corrida = std::make_unique<CorridaR08>(*kolva::session::Global_Library);
     try {
         e.doc = e.corrida->produz(p);
         test::conferePaginas(*e.doc, e.corrida->ppRel().definition());

@@ -12,9 +12,9 @@
 #include <forms/launch.h>
 #include <forms/preview7.h>
 #include <lookup/filtrorelatorio.h>
-#include <report/devices.h>
+#include <report/pdfwriter.h>
 #include <report/report.h>
-#include <report/viewer.h>
+#include <forms/viewer.h>
 #include <routines.h>
 
 #include <kolva/kolva.h>
@@ -97,7 +97,7 @@ struct Execucao
 Execucao executa(const ParametrosR08 &p)
 {
     Execucao e;
-    e.corrida = std::make_unique<CorridaR08>();
+    e.corrida = std::make_unique<CorridaR08>(*kolva::session::Global_Library);
     e.doc = paginas(*e.corrida, p);
     return e;
 }
@@ -106,7 +106,7 @@ Execucao executa(const ParametrosR08 &p)
 // there is nothing to report.
 bool gerarPdf(const ParametrosR08 &p, const QString &arquivo)
 {
-    CorridaR08 corrida;
+    CorridaR08 corrida(*kolva::session::Global_Library);
     const std::shared_ptr<report::Document> doc = paginas(corrida, p);
     if (doc)
         reports::gravaPdf(*doc, arquivo);

@@ -17,7 +17,7 @@
 #include <report/pagemodel.h>
 #include <report/pipeline.h>
 #include <report/report.h>
-#include <report/viewer.h>
+#include <forms/viewer.h>
 
 #include <embedded.h>
 #include <generator.h>
@@ -110,7 +110,7 @@ ParametrosR10 ensaio(int situacao = 2)
 struct Execucao
 {
     ParametrosR10 parametros;
-    CorridaR10 corrida;
+    CorridaR10 corrida{*kolva::session::Global_Library};
 
     std::shared_ptr<Document> geraDocumento()
     {

@@ -28,13 +28,7 @@
 
 struct Plugin {
     HMODULE modulo;
-    KolvaDBSyncXE dbSync;
-    KolvaSetEmpresa setEmpresa;
-    KolvaLibExit libExit;
-    KolvaExibeRelatorio r08;
-    KolvaExibeRelatorio r10;
-    KolvaDescreve sessao;
-    KolvaDescreve janelas;
+    KolvaExportacoes e;
 };
 
 static char biblioteca[MAX_PATH * 2];
@@ -85,13 +79,10 @@ static void carrega(struct Plugin *p)
         snprintf(texto, sizeof texto, "erro %lu", (unsigned long)GetLastError());
         falha("LoadLibrary", texto);
     }
-    p->dbSync = (KolvaDBSyncXE)simbolo(p->modulo, "DBSyncXE");
-    p->setEmpresa = (KolvaSetEmpresa)simbolo(p->modulo, "SetEmpresa");
-    p->libExit = (KolvaLibExit)simbolo(p->modulo, "LibExit");
-    p->r08 = (KolvaExibeRelatorio)simbolo(p->modulo, "Ex_F_RMapeamentoCamaraResfriamentoV6");
-    p->r10 = (KolvaExibeRelatorio)simbolo(p->modulo, "Ex_F_RMapaRegistroPHV6");
-    p->sessao = (KolvaDescreve)simbolo(p->modulo, "KolvaDescreveSessao");
-    p->janelas = (KolvaDescreve)simbolo(p->modulo, "KolvaDescreveJanelas");
+    /* Every export by name, from the header's list: the DLL exports them all. */
+#define RESOLVE(tipo, nome) p->e.nome = (tipo)simbolo(p->modulo, #nome);
+    KOLVA_EXPORTACOES(RESOLVE)
+#undef RESOLVE
     diz("carregada");
 }
 
@@ -132,7 +123,7 @@ struct Conecta {
 static void conecta(void *dados)
 {
     struct Conecta *c = (struct Conecta *)dados;
-    c->p->dbSync(NULL, NULL, c->texto);
+    c->p->e.DBSyncXE(NULL, NULL, c->texto);
 }
 
 static void conectaOuFalha(struct Plugin *p, const char *texto)
@@ -149,17 +140,17 @@ static void ciclo(int vez)
     memset(&p, 0, sizeof p);
     carrega(&p);
     conectaOuFalha(&p, conexao);
-    exige(p.sessao(), "banco=sqlite", "sessão");
+    exige(p.e.KolvaDescreveSessao(), "banco=sqlite", "sessão");
     diz("conectada");
-    p.setEmpresa(1.0);
-    exige(p.sessao(), "empresa=1", "SetEmpresa");
+    p.e.SetEmpresa(1.0);
+    exige(p.e.KolvaDescreveSessao(), "empresa=1", "SetEmpresa");
     diz("empresa 1");
-    p.r10(NULL, false);
-    p.r08(NULL, false);
+    p.e.Ex_F_RMapaRegistroPHV6(NULL, false);
+    p.e.Ex_F_RMapeamentoCamaraResfriamentoV6(NULL, false);
     mensagens(500);
-    exige(p.janelas(), "janelas=2", "relatórios não modais");
-    diz("relatórios abertos: %s", p.janelas());
-    p.libExit();
+    exige(p.e.KolvaDescreveJanelas(), "janelas=2", "relatórios não modais");
+    diz("relatórios abertos: %s", p.e.KolvaDescreveJanelas());
+    p.e.LibExit();
     diz("liberada");
     descarrega(&p);
     diz("ciclo %d completo", vez);
@@ -189,9 +180,9 @@ static void erro(const char *planta)
     WideCharToMultiByte(CP_UTF8, 0, e.mensagem, -1, legivel, sizeof legivel, NULL, NULL);
     diz("exceção %08lX tipo %d: %s", (unsigned long)KOLVA_EXCECAO, e.tipo, legivel);
     conectaOuFalha(&p, conexao);
-    exige(p.sessao(), "banco=sqlite", "sessão depois do erro");
+    exige(p.e.KolvaDescreveSessao(), "banco=sqlite", "sessão depois do erro");
     diz("conectada depois do erro");
-    p.libExit();
+    p.e.LibExit();
     descarrega(&p);
 }
 
@@ -269,21 +260,21 @@ static void registradores(void)
     struct Plugin p;
     memset(&p, 0, sizeof p);
     carrega(&p);
-    chama3((void *)p.dbSync, 0x11111111UL, 0x22222222UL, (unsigned long)conexao);
+    chama3((void *)p.e.DBSyncXE, 0x11111111UL, 0x22222222UL, (unsigned long)conexao);
     confere(&registros, "DBSyncXE");
-    exige(p.sessao(), "banco=sqlite", "sessão");
-    chamaDouble((void *)p.setEmpresa, 2.0);
+    exige(p.e.KolvaDescreveSessao(), "banco=sqlite", "sessão");
+    chamaDouble((void *)p.e.SetEmpresa, 2.0);
     confere(&registros, "SetEmpresa");
-    exige(p.sessao(), "empresa=2", "SetEmpresa pela pilha");
+    exige(p.e.KolvaDescreveSessao(), "empresa=2", "SetEmpresa pela pilha");
     /* DL = 0 (modeless) under junk: a library that read all of EDX would open it modally and
      * never come back. */
-    chama3((void *)p.r10, 0x33333333UL, 0xDEADBE00UL, 0x44444444UL);
+    chama3((void *)p.e.Ex_F_RMapaRegistroPHV6, 0x33333333UL, 0xDEADBE00UL, 0x44444444UL);
     confere(&registros, "Ex_F_RMapaRegistroPHV6");
-    chama3((void *)p.r08, 0, 0x12345600UL, 0x55555555UL);
+    chama3((void *)p.e.Ex_F_RMapeamentoCamaraResfriamentoV6, 0, 0x12345600UL, 0x55555555UL);
     confere(&registros, "Ex_F_RMapeamentoCamaraResfriamentoV6");
     mensagens(300);
-    exige(p.janelas(), "janelas=2", "relatórios não modais");
-    chama3((void *)p.libExit, 0x66666666UL, 0x77777777UL, 0x88888888UL);
+    exige(p.e.KolvaDescreveJanelas(), "janelas=2", "relatórios não modais");
+    chama3((void *)p.e.LibExit, 0x66666666UL, 0x77777777UL, 0x88888888UL);
     confere(&registros, "LibExit");
     descarrega(&p);
 }

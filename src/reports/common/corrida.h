@@ -21,6 +21,7 @@ class Report;
 
 namespace kolva::session {
 struct SqlTemplate;
+class TGlobal_Library;
 }
 
 namespace kolva::reports {
@@ -39,6 +40,16 @@ struct Parametros
     std::optional<bool> imprimeDataEmissao;
 };
 
+// What a caller needs to know of a run's pages (the command's manifest, the benchmarks),
+// counted by the report that laid them out, from the pages alone: pages produced now and pages
+// read back from an archive give the same figures.
+struct Fatos
+{
+    int paginas = 0;
+    int meiasCarcacas = 0; // half carcasses listed, one line each
+    int camaras = 0;       // chambers listed, each once however many pages it takes
+};
+
 class Corrida
 {
 public:
@@ -48,13 +59,26 @@ public:
 
     report::Report &relatorio() const;
 
+    // What a run of these parameters says about its pages (the PDF's metadata, the archive):
+    // the report's short name and title, the user of the run's session, and the filters as
+    // given (line, date, the lists that have lines) followed by the report's own ones.
+    report::DocumentInfo descricao(const QString &relatorio, const QString &titulo, const Parametros &parametros,
+                                   const QList<std::pair<QString, QString>> &proprios = {}) const;
+
 protected:
-    // Loads the report's layout from its resource.
-    explicit Corrida(const QString &layout);
+    // Loads the report's layout from its resource; every statement of the run goes to sessao.
+    Corrida(session::TGlobal_Library &sessao, const QString &layout);
+
+    session::TGlobal_Library &sessao() const { return m_sessao; }
 
     // The issue-date switch of these parameters (see Parametros::imprimeDataEmissao), with the
     // report's own line list.
-    static bool dataEmissao(const Parametros &parametros, const session::SqlTemplate &linhaProducao);
+    bool dataEmissao(const Parametros &parametros, const session::SqlTemplate &linhaProducao) const;
+
+    // The facts of pages, by the report's own elements: the one printed on each half
+    // carcass's line (counted where it holds a text) and the one naming each chamber.
+    static Fatos conta(const report::Document &paginas, const QString &elementoMeiaCarcaca,
+                       const QString &elementoCamara);
 
     // Loads the company logo into the header picture once per run object: the mark is set
     // before the load, so a failed load is not retried at every production and the header
@@ -62,15 +86,10 @@ protected:
     void carregaLogotipo(report::Element &logo);
 
 private:
+    session::TGlobal_Library &m_sessao;
     std::unique_ptr<report::Report> m_relatorio;
     bool m_logotipoLido = false;
 };
-
-// What a run of these parameters says about its pages (the PDF's metadata, the archive): the
-// report's short name and title, the session's user, and the filters as given (line, date,
-// the lists that have lines) followed by the report's own ones.
-report::DocumentInfo descricao(const QString &relatorio, const QString &titulo, const Parametros &parametros,
-                               const QList<std::pair<QString, QString>> &proprios = {});
 
 // Writes the pages to a PDF file; kolva::Erro of kind Impressao when it cannot be written.
 void gravaPdf(const report::Document &paginas, const QString &arquivo);

@@ -12,9 +12,6 @@ class DataSetPipeline : public report::Pipeline
 public:
     explicit DataSetPipeline(session::ClientDataSet *data = nullptr) : m_data(data) {}
 
-    void setDataSet(session::ClientDataSet *data) { m_data = data; }
-    session::ClientDataSet *dataSet() const { return m_data; }
-
     void first() override;
     void next() override;
     bool eof() const override;

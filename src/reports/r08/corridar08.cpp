@@ -61,13 +61,15 @@ QString layoutR08()
 
 struct CorridaR08::Private
 {
-    Query Q_Relatorio{nullptr, q::relatorio().text};
-    Query Q_Classificado{nullptr, q::classificado().text};
-    Query Q_Lotes{nullptr, q::lotes().text};
-    Query Q_Resumo{nullptr, q::resumo().text};
-    Query Q_Legenda{nullptr, q::legenda().text};
-    Query Q_LegendaAnomallias{nullptr, q::legendaAnomalias().text};
-    Query Q_ConformePara{nullptr, q::conformePara().text};
+    session::TGlobal_Library &sessao;
+
+    Query Q_Relatorio{&sessao, q::relatorio().text};
+    Query Q_Classificado{&sessao, q::classificado().text};
+    Query Q_Lotes{&sessao, q::lotes().text};
+    Query Q_Resumo{&sessao, q::resumo().text};
+    Query Q_Legenda{&sessao, q::legenda().text};
+    Query Q_LegendaAnomallias{&sessao, q::legendaAnomalias().text};
+    Query Q_ConformePara{&sessao, q::conformePara().text};
 
     ClientDataSet cds_Relatorio{&Q_Relatorio};
     ClientDataSet cds_classificado{&Q_Classificado};
@@ -98,9 +100,9 @@ struct CorridaR08::Private
     QVariantList parametrosCarregados;
 };
 
-CorridaR08::CorridaR08()
-    : Corrida(layoutR08())
-    , d(std::make_unique<Private>())
+CorridaR08::CorridaR08(session::TGlobal_Library &sessao)
+    : Corrida(sessao, layoutR08())
+    , d(std::make_unique<Private>(sessao))
 {
     report::Report &rel = relatorio();
     rel.setPipeline(u"ppBDEPipeline1"_s, &d->ppBDEPipeline1);
@@ -131,6 +133,11 @@ ClientDataSet &CorridaR08::cds_ConformePara() const { return d->cds_ConformePara
 const lookup::FiltroLista &CorridaR08::filtroProcedencia() const { return d->filtroProcedencia; }
 const lookup::FiltroLista &CorridaR08::filtroLote() const { return d->filtroLote; }
 
+Fatos CorridaR08::fatos(const report::Document &paginas)
+{
+    return conta(paginas, u"ppDBText10"_s, u"ppDBText5"_s);
+}
+
 QString CorridaR08::semMapeamento()
 {
     return u"Nenhum Mapeamento Encontrado Nesta Data! "_s;
@@ -139,7 +146,7 @@ QString CorridaR08::semMapeamento()
 std::shared_ptr<report::Document> CorridaR08::produz(const ParametrosR08 &parametros)
 {
     // The whole run on one connection: a server lost half way ends it.
-    const session::Comando comando;
+    const session::Comando comando(&sessao());
     prepara(parametros);
     return relatorio().produce();
 }
@@ -150,13 +157,13 @@ void CorridaR08::prepara(const ParametrosR08 &parametros)
     d->parametros = parametros;
     report::Report &rel = relatorio();
 
-    lookup::GravaLista(chaveHabilitacoes, parametros.habilitacoes, lookup::TipoLista::Texto,
+    lookup::GravaLista(sessao(), chaveHabilitacoes, parametros.habilitacoes, lookup::TipoLista::Texto,
                        &d->filtroProcedencia);
-    lookup::GravaLista(chaveLotes, parametros.lotes, lookup::TipoLista::Inteiro, &d->filtroLote);
+    lookup::GravaLista(sessao(), chaveLotes, parametros.lotes, lookup::TipoLista::Inteiro, &d->filtroLote);
     rel.element(u"ppRegionAssinatura"_s).visible = parametros.assinaturas;
     // Every chamber line (leading blanks allowed), repeated ones too; no key-1 row means every
     // chamber.
-    lookup::GravaLista(chaveCamaras, parametros.camaras, lookup::TipoLista::Inteiro);
+    lookup::GravaLista(sessao(), chaveCamaras, parametros.camaras, lookup::TipoLista::Inteiro);
 
     d->cds_Relatorio.close();
     d->Q_Relatorio.setParam(u"ID_LINHA_PRODUCAO"_s, numero(parametros.linha));
@@ -264,12 +271,12 @@ void CorridaR08::ppSummaryBand5BeforePrint()
 // legends read the keys through IN tests.
 void CorridaR08::CarregaLegendasResumo()
 {
-    session::LimpaClausulaIn(chaveLegendaHabilitacoes);
-    session::LimpaClausulaIn(chaveLegendaAnomalias);
-    session::LimpaClausulaIn(chaveLegendaConformePara);
+    session::LimpaClausulaIn(chaveLegendaHabilitacoes, &sessao());
+    session::LimpaClausulaIn(chaveLegendaAnomalias, &sessao());
+    session::LimpaClausulaIn(chaveLegendaConformePara, &sessao());
     ClientDataSet &resumo = d->cds_Resumo;
     // The rows go in one transaction at the end, one prepared statement per kind of row.
-    session::LoteClausulaIn lote;
+    session::LoteClausulaIn lote(&sessao());
     for (resumo.first(); !resumo.eof(); resumo.next()) {
         lote.insere(chaveLegendaHabilitacoes,
                     resumo.fieldByName(u"CLASSIFICACAO_RASTREABILIDADE"_s).toString());

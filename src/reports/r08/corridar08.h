@@ -7,7 +7,7 @@
 
 #include <corrida.h>
 
-#include <lookup/listasfiltro.h>
+#include <listasfiltro.h>
 
 #include <memory>
 
@@ -27,7 +27,7 @@ struct ParametrosR08 : Parametros
 class CorridaR08 : public Corrida
 {
 public:
-    CorridaR08();
+    explicit CorridaR08(session::TGlobal_Library &sessao);
     ~CorridaR08() override;
 
     // The report for these parameters, produced into pages. Raises kolva::Erro: kind
@@ -62,6 +62,9 @@ public:
     // What the last run's lists gave: habilitações (key 3) and lots (key 4), as far as it came.
     const lookup::FiltroLista &filtroProcedencia() const;
     const lookup::FiltroLista &filtroLote() const;
+
+    // What R08 pages list: half carcasses by their lot sequence, chambers by their header.
+    static Fatos fatos(const report::Document &paginas);
 
     // The message of a run that finds no chamber.
     static QString semMapeamento();

@@ -1,6 +1,6 @@
 #include "r08queries.h"
 
-#include <lookup/statements.h>
+#include <listasfiltro.h>
 
 #include <functional>
 

@@ -50,15 +50,17 @@ QString layoutR10()
 
 struct CorridaR10::Private
 {
-    Query Q_Relatorio{nullptr, q::relatorio().text};
-    Query Q_RelatorioItem{nullptr, q::relatorioItem().text};
-    Query Q_ItensDaCorrida{nullptr, q::itensDaCorrida().text};
-    Query Q_TotaisDaCorrida{nullptr, q::totaisDaCorrida().text};
-    Query Q_Total{nullptr, q::total().text};
-    Query Q_Legenda{nullptr, q::legenda().text};
-    Query Q_Lotes{nullptr, q::lotes().text};
-    Query qLegendaAnomalias{nullptr, q::legendaAnomalias().text};
-    Query Q_Anomalias{nullptr, q::anomalias().text};
+    session::TGlobal_Library &sessao;
+
+    Query Q_Relatorio{&sessao, q::relatorio().text};
+    Query Q_RelatorioItem{&sessao, q::relatorioItem().text};
+    Query Q_ItensDaCorrida{&sessao, q::itensDaCorrida().text};
+    Query Q_TotaisDaCorrida{&sessao, q::totaisDaCorrida().text};
+    Query Q_Total{&sessao, q::total().text};
+    Query Q_Legenda{&sessao, q::legenda().text};
+    Query Q_Lotes{&sessao, q::lotes().text};
+    Query qLegendaAnomalias{&sessao, q::legendaAnomalias().text};
+    Query Q_Anomalias{&sessao, q::anomalias().text};
 
     ClientDataSet cds_Relatorio{&Q_Relatorio};
     ClientDataSet cds_RelatorioItem{&Q_RelatorioItem};
@@ -106,9 +108,9 @@ struct CorridaR10::Private
     }
 };
 
-CorridaR10::CorridaR10()
-    : Corrida(layoutR10())
-    , d(std::make_unique<Private>())
+CorridaR10::CorridaR10(session::TGlobal_Library &sessao)
+    : Corrida(sessao, layoutR10())
+    , d(std::make_unique<Private>(sessao))
 {
     report::Report &rel = relatorio();
     rel.setPipeline(u"ppBDEPipeline1"_s, &d->ppBDEPipeline1);
@@ -138,10 +140,15 @@ const lookup::FiltroLista &CorridaR10::filtroCamara() const { return d->filtroCa
 const lookup::FiltroLista &CorridaR10::filtroLote() const { return d->filtroLote; }
 const lookup::FiltroLista &CorridaR10::filtroProcedencia() const { return d->filtroProcedencia; }
 
+Fatos CorridaR10::fatos(const report::Document &paginas)
+{
+    return conta(paginas, u"ppDBText14"_s, u"ppDBText8"_s);
+}
+
 std::shared_ptr<report::Document> CorridaR10::produz(const ParametrosR10 &parametros)
 {
     // The whole run on one connection: a server lost half way ends it.
-    const session::Comando comando;
+    const session::Comando comando(&sessao());
     prepara(parametros);
     return relatorio().produce();
 }
@@ -155,9 +162,9 @@ void CorridaR10::prepara(const ParametrosR10 &parametros)
     d->parametros = parametros;
 
     // Chambers (key 2), lots (key 4), habilitações (key 3).
-    lookup::GravaLista(chaveCamaras, parametros.camaras, lookup::TipoLista::Inteiro, &d->filtroCamara);
-    lookup::GravaLista(chaveLotes, parametros.lotes, lookup::TipoLista::Inteiro, &d->filtroLote);
-    lookup::GravaLista(chaveHabilitacoes, parametros.habilitacoes, lookup::TipoLista::Texto,
+    lookup::GravaLista(sessao(), chaveCamaras, parametros.camaras, lookup::TipoLista::Inteiro, &d->filtroCamara);
+    lookup::GravaLista(sessao(), chaveLotes, parametros.lotes, lookup::TipoLista::Inteiro, &d->filtroLote);
+    lookup::GravaLista(sessao(), chaveHabilitacoes, parametros.habilitacoes, lookup::TipoLista::Texto,
                        &d->filtroProcedencia);
 
     d->cds_Relatorio.close();
@@ -290,8 +297,8 @@ void CorridaR10::ppSummaryBand1BeforePrint()
 
 void CorridaR10::CarregaResumoAnomalias()
 {
-    session::LimpaClausulaIn(chaveHabilitacoesDaCorrida);
-    session::LimpaClausulaIn(chaveCodigosDesclassificacao);
+    session::LimpaClausulaIn(chaveHabilitacoesDaCorrida, &sessao());
+    session::LimpaClausulaIn(chaveCodigosDesclassificacao, &sessao());
 
     Query &anomalias = d->Q_Anomalias;
     anomalias.setParam(u"ID_LINHA_PRODUCAO"_s, numero(d->parametros.linha));
@@ -305,7 +312,7 @@ void CorridaR10::CarregaResumoAnomalias()
     meiasCarcacas.open();
 
     // The rows go in one transaction at the end: a run has thousands of half carcasses.
-    session::LoteClausulaIn lote;
+    session::LoteClausulaIn lote(&sessao());
     const auto qtde = [](int chave, const QString &texto) {
         return QVariantMap{{u"CHAVE"_s, chave}, {u"HABILITACAO"_s, texto}, {u"QTDE"_s, 1.0}};
     };
@@ -324,7 +331,7 @@ void CorridaR10::CarregaResumoAnomalias()
 
 void CorridaR10::InsereClausulaInQtde(int chave, const QString &texto, double qtde)
 {
-    Query insere(nullptr, q::insereQtde().text);
+    Query insere(&sessao(), q::insereQtde().text);
     insere.setParam(u"CHAVE"_s, chave);
     insere.setParam(u"HABILITACAO"_s, texto);
     insere.setParam(u"QTDE"_s, qtde);

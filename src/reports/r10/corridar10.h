@@ -9,7 +9,7 @@
 
 #include <corrida.h>
 
-#include <lookup/listasfiltro.h>
+#include <listasfiltro.h>
 
 #include <memory>
 
@@ -27,7 +27,7 @@ struct ParametrosR10 : Parametros
 class CorridaR10 : public Corrida
 {
 public:
-    CorridaR10();
+    explicit CorridaR10(session::TGlobal_Library &sessao);
     ~CorridaR10() override;
 
     // The report for these parameters, produced into pages (one blank page when no chamber
@@ -68,6 +68,9 @@ public:
     const lookup::FiltroLista &filtroCamara() const;
     const lookup::FiltroLista &filtroLote() const;
     const lookup::FiltroLista &filtroProcedencia() const;
+
+    // What R10 pages list: half carcasses by their sequence, chambers by their header.
+    static Fatos fatos(const report::Document &paginas);
 
 private:
     struct Private;

@@ -1,6 +1,6 @@
 #include "r10queries.h"
 
-#include <lookup/statements.h>
+#include <listasfiltro.h>
 
 using namespace Qt::StringLiterals;
 

@@ -1,8 +1,9 @@
 #include "mapeamentocamara.h"
 
-#include "r08queries.h"
+#include <r08queries.h>
 
 #include <forms/launch.h>
+#include <globallibrary.h>
 #include <lookup/filtrorelatorio.h>
 
 using namespace Qt::StringLiterals;
@@ -18,7 +19,7 @@ lookup::ConfiguracaoFiltro TF_RMapeamentoCamaraResfriamentoV6::configuracaoFiltr
 
 TF_RMapeamentoCamaraResfriamentoV6::TF_RMapeamentoCamaraResfriamentoV6(QWidget *parent)
     : TF_Relatorio(u"F_RMapeamentoCamaraResfriamentoV6"_s, u"R08 - Mapeamento de Câmaras de Resfriamento"_s,
-                   configuracaoFiltro(), std::make_unique<CorridaR08>(), parent)
+                   configuracaoFiltro(), std::make_unique<CorridaR08>(*session::Global_Library), parent)
 {
 }
 

@@ -7,7 +7,6 @@
 
 #include <QList>
 #include <QPageSize>
-#include <QPrinter>
 #include <QString>
 
 namespace kolva::report {
@@ -32,13 +31,16 @@ struct PrinterQueue {
 // does not exist, there is no default printer or the queue refuses jobs.
 PrinterQueue printerQueue(const QString &name);
 
+// Which sides of the sheet a job prints on; Auto leaves it to the queue's own setting.
+enum class Sides { OneSided, TwoSidedLongEdge, TwoSidedShortEdge, Auto };
+
 // The options of one spooler job.
 struct JobOptions {
     QString title;
     int copies = 1;
     bool collate = true;
     QPageSize paper = QPageSize(QPageSize::A4);
-    QPrinter::DuplexMode duplex = QPrinter::DuplexNone;
+    Sides sides = Sides::OneSided;
 };
 
 // The pages (zero-based, in order; all when empty) as one PDF job on the queue `queue`.

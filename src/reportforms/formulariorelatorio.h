@@ -4,7 +4,7 @@
 // Each report's form adds only its panel settings and its parameters.
 #pragma once
 
-#include "corrida.h"
+#include <corrida.h>
 
 #include <forms/printform7.h>
 

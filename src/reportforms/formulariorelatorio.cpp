@@ -1,11 +1,12 @@
 #include "formulariorelatorio.h"
 
+#include <devices/spooler.h>
 #include <errors.h>
-#include <globallibrary.h>
 #include <forms/errorbox.h>
 #include <forms/preview7.h>
+#include <forms/printdialog.h>
+#include <globallibrary.h>
 #include <lookup/filtrorelatorio.h>
-#include <report/devices.h>
 #include <report/report.h>
 
 #include <QToolButton>
@@ -67,7 +68,7 @@ void TF_Relatorio::B_VisualizaClick(QObject *sender)
     const session::Comando comando;
     // The pages say which report and filters made them (the PDF's metadata, the archive).
     report::Report &relatorio = m_corrida->relatorio();
-    relatorio.setDocumentInfo(descricao(windowTitle().section(u" - "_s, 0, 0), windowTitle(), parametrosDoPainel()));
+    relatorio.setDocumentInfo(m_corrida->descricao(windowTitle().section(u" - "_s, 0, 0), windowTitle(), parametrosDoPainel()));
     try {
         preparaCorrida();
     } catch (const Erro &erro) {

@@ -1,6 +1,7 @@
-#include "report/viewer.h"
+#include "forms/viewer.h"
 
-#include "report/devices.h"
+#include "forms/printdialog.h"
+#include "report/painting.h"
 #include "report/report.h"
 #include "report/textmetrics.h"
 

@@ -3,9 +3,15 @@
 // the rows of one IN-list key.
 #pragma once
 
+#include "dialect.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+namespace kolva::session {
+class TGlobal_Library;
+}
 
 namespace kolva::lookup {
 
@@ -35,10 +41,22 @@ struct FiltroLista
 // Rewrites the key from the list: clears it and writes each non-blank line, top to bottom,
 // repeated ones too, in one batch. A line that is no whole number stops the list there: the
 // lines before it are written, `filtro` holds as far as it came, and kolva::Erro leaves.
-void GravaLista(int chave, const QStringList &linhas, TipoLista tipo, FiltroLista *filtro = nullptr);
+void GravaLista(session::TGlobal_Library &sessao, int chave, const QStringList &linhas, TipoLista tipo,
+                FiltroLista *filtro = nullptr);
 
 // Whether a report prints its issue date for the company: its DATA_EMISSAO_RELATORIO in
 // kolva_pec.parametros is 1. No company, no row or an empty value: false.
-bool imprimeDataEmissao(const QVariant &empresa);
+bool imprimeDataEmissao(session::TGlobal_Library &sessao, const QVariant &empresa);
+
+namespace statements {
+
+// The line list of a report form: the lines of the user's companies, the current company's
+// first, each group by description; `programa` is the form's program tag comment.
+QString linhaProducao(const QString &programa);
+
+// The company's issue-date option, read by imprimeDataEmissao.
+const session::SqlTemplate &dataEmissaoRelatorio();
+
+} // namespace statements
 
 } // namespace kolva::lookup

@@ -1,8 +1,9 @@
 #include "registroph.h"
 
-#include "r10queries.h"
+#include <r10queries.h>
 
 #include <forms/launch.h>
+#include <globallibrary.h>
 #include <forms/preview7.h>
 #include <lookup/filtrorelatorio.h>
 #include <report/report.h>
@@ -20,7 +21,7 @@ lookup::ConfiguracaoFiltro TF_RMapaRegistroPHV6::configuracaoFiltro()
 
 TF_RMapaRegistroPHV6::TF_RMapaRegistroPHV6(QWidget *parent)
     : TF_Relatorio(u"F_RMapaRegistroPHV6"_s, u"R10 - Registro de pH em Meias Carcaças"_s, configuracaoFiltro(),
-                   std::make_unique<CorridaR10>(), parent)
+                   std::make_unique<CorridaR10>(*session::Global_Library), parent)
 {
     corrida().relatorio().setProperty("showThumbnails", true);
     // Its print dialog saves the report archive too, beside PDF.

@@ -3,9 +3,9 @@
 // memo). Its commands hand the panel's values to the R08 run.
 #pragma once
 
-#include "corridar08.h"
+#include <corridar08.h>
 
-#include <formulariorelatorio.h>
+#include "formulariorelatorio.h"
 
 namespace kolva::lookup {
 struct ConfiguracaoFiltro;

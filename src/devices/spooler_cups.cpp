@@ -1,9 +1,9 @@
 // The spooler on Linux: CUPS, through libcups. Jobs are PDF documents written by this engine, sent
 // as one job each, so the spooler's answer is the job's fate.
 
-#include "report/spooler.h"
+#include "devices/spooler.h"
 
-#include "report/devices.h"
+#include "report/pdfwriter.h"
 
 #include <cups/cups.h>
 
@@ -148,11 +148,11 @@ int printToQueue(const Document &document, const QString &queueName, const JobOp
         add("multiple-document-handling", options.collate ? "separate-documents-collated-copies"
                                                           : "separate-documents-uncollated-copies");
     }
-    switch (options.duplex) {
-    case QPrinter::DuplexNone: add("sides", "one-sided"); break;
-    case QPrinter::DuplexLongSide: add("sides", "two-sided-long-edge"); break;
-    case QPrinter::DuplexShortSide: add("sides", "two-sided-short-edge"); break;
-    case QPrinter::DuplexAuto: break;
+    switch (options.sides) {
+    case Sides::OneSided: add("sides", "one-sided"); break;
+    case Sides::TwoSidedLongEdge: add("sides", "two-sided-long-edge"); break;
+    case Sides::TwoSidedShortEdge: add("sides", "two-sided-short-edge"); break;
+    case Sides::Auto: break;
     }
 
     const int job = cupsCreateJob(spooler.http(), name.constData(), title.constData(), count, list);

@@ -1,10 +1,8 @@
-#include "lookup/listasfiltro.h"
+#include "listasfiltro.h"
 
-#include "lookup/statements.h"
-
-#include <clientdataset.h>
-#include <errors.h>
-#include <routines.h>
+#include "clientdataset.h"
+#include "errors.h"
+#include "routines.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -12,6 +10,35 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
+
+namespace kolva::lookup::statements {
+
+QString linhaProducao(const QString &programa)
+{
+    return u"select "_s + programa + u" *\n"_s
+        u"  from (select l.id_linha_producao,\n"_s
+        u"               l.codigo_empresa,\n"_s
+        u"               l.descricao,\n"_s
+        u"               decode(l.codigo_empresa, KOLVA.PKG_KOLVA.Get_Empresa, 1, 2) campo_ordem\n"_s
+        u"          from kolva_pcp.linha_producao l,\n"_s
+        u"               kolva_fis.empresa e\n"_s
+        u"         where l.codigo_empresa = e.codigo_empresa\n"_s
+        u"           and l.Ativa = 1\n"_s
+        u"           and KOLVA.PERMISSAO_EMPRESA( e.codigo_empresa) = 1\n"_s
+        u"           and l.tipo_processo = 'M') linhas\n"_s
+        u" order by campo_ordem, descricao"_s;
+}
+
+const session::SqlTemplate &dataEmissaoRelatorio()
+{
+    static const session::SqlTemplate statement{"dataEmissaoRelatorio",
+                                       u"select data_emissao_relatorio\n"_s
+                                       u"  from kolva_pec.parametros\n"_s
+                                       u"  where codigo_empresa = :codigo_empresa"_s};
+    return statement;
+}
+
+} // namespace kolva::lookup::statements
 
 namespace kolva::lookup {
 
@@ -53,13 +80,14 @@ int converteInteiro(const QString &linha)
     return int(valor);
 }
 
-void GravaLista(int chave, const QStringList &linhas, TipoLista tipo, FiltroLista *filtro)
+void GravaLista(session::TGlobal_Library &sessao, int chave, const QStringList &linhas, TipoLista tipo,
+                FiltroLista *filtro)
 {
     FiltroLista local;
     FiltroLista &f = filtro ? *filtro : local;
     f = {};
-    session::LimpaClausulaIn(chave);
-    session::LoteClausulaIn lote;
+    session::LimpaClausulaIn(chave, &sessao);
+    session::LoteClausulaIn lote(&sessao);
     try {
         for (const QString &linha : linhas) {
             if (apara(linha).isEmpty())
@@ -78,9 +106,9 @@ void GravaLista(int chave, const QStringList &linhas, TipoLista tipo, FiltroList
         f.texto = u"<Todas>"_s;
 }
 
-bool imprimeDataEmissao(const QVariant &empresa)
+bool imprimeDataEmissao(session::TGlobal_Library &sessao, const QVariant &empresa)
 {
-    session::Query consulta(nullptr, statements::dataEmissaoRelatorio().text);
+    session::Query consulta(&sessao, statements::dataEmissaoRelatorio().text);
     consulta.setParam(u"codigo_empresa"_s, empresa.isValid() && !empresa.isNull()
                                                ? QVariant(empresa.toDouble())
                                                : QVariant(QMetaType::fromType<double>()));

@@ -1,4 +1,4 @@
-#include "forms/traducao.h"
+#include "traducao.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -7,7 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace kolva::forms {
+namespace kolva::session {
 
 QTranslator *instalaTraducaoQt()
 {
@@ -43,4 +43,4 @@ void removeTraducaoQt(QTranslator *traducao)
     delete traducao;
 }
 
-} // namespace kolva::forms
+} // namespace kolva::session

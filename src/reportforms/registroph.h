@@ -3,9 +3,9 @@
 // the panel's values to the R10 run; the preview shows the pages as thumbnails too.
 #pragma once
 
-#include "corridar10.h"
+#include <corridar10.h>
 
-#include <formulariorelatorio.h>
+#include "formulariorelatorio.h"
 
 namespace kolva::lookup {
 struct ConfiguracaoFiltro;

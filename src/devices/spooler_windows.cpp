@@ -3,11 +3,13 @@
 // checked with the spooler first, and a job that fails half-way is aborted, so nothing half
 // printed is left.
 
-#include "report/spooler.h"
+#include "devices/spooler.h"
 
-#include "report/devices.h"
+#include "report/painting.h"
+#include "report/pdfwriter.h"
 
 #include <QPainter>
+#include <QPrinter>
 #include <QPrinterInfo>
 
 #include <windows.h>
@@ -111,6 +113,17 @@ PrinterQueue checkQueue(const PrinterHandle &handle, const QString &name)
     return queue;
 }
 
+QPrinter::DuplexMode duplexOf(Sides sides)
+{
+    switch (sides) {
+    case Sides::OneSided: return QPrinter::DuplexNone;
+    case Sides::TwoSidedLongEdge: return QPrinter::DuplexLongSide;
+    case Sides::TwoSidedShortEdge: return QPrinter::DuplexShortSide;
+    case Sides::Auto: break;
+    }
+    return QPrinter::DuplexAuto;
+}
+
 QString queueName(const QString &name)
 {
     if (!name.isEmpty())
@@ -148,7 +161,7 @@ int printToQueue(const Document &document, const QString &name, const JobOptions
     printer.setPageLayout(fullPageLayout(document));
     printer.setCopyCount(qMax(1, options.copies));
     printer.setCollateCopies(options.collate);
-    printer.setDuplex(options.duplex);
+    printer.setDuplex(duplexOf(options.sides));
 
     QPainter painter;
     if (!painter.begin(&printer))

@@ -5,7 +5,7 @@
 
 class QTranslator;
 
-namespace kolva::forms {
+namespace kolva::session {
 
 // Installs Qt's Brazilian Portuguese translations in the running application and returns the
 // translator, which the caller removes with removeTraducaoQt. Returns null, installing nothing,
@@ -14,4 +14,4 @@ namespace kolva::forms {
 QTranslator *instalaTraducaoQt();
 void removeTraducaoQt(QTranslator *traducao);
 
-} // namespace kolva::forms
+} // namespace kolva::session
