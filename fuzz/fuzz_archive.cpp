@@ -4,7 +4,7 @@
 // compression, as the unpacked body of a file with a right header. The corpus holds real
 // archives of the sample plant; the run's memory limits stand for the host's.
 #include "report/archive.h"
-#include "report/devices.h"
+#include "report/painting.h"
 
 #include <QCryptographicHash>
 #include <QGuiApplication>
