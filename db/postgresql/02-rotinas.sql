@@ -75,11 +75,13 @@ $$;
 
 -- Days turned into hours and minutes written as one number: 1.25 days (30 h 00 min) gives
 -- 30.00, 26 h 30 min gives 26.30, so that the decimal separator reads as the colon of h:mm.
+-- One expression with no FROM, so that the planner writes it into the calling statement
+-- instead of running a function per row (the minutes are worked out twice for that).
 CREATE FUNCTION kolva.horas(p_dias numeric) RETURNS numeric
     LANGUAGE sql IMMUTABLE
 AS $$
-    SELECT sign(p_dias) * (trunc(m / 60) + mod(m, 60) / 100.0)::numeric(12,2)
-      FROM (SELECT round(abs(p_dias) * 1440) AS m) x
+    SELECT sign(p_dias) * (trunc(round(abs(p_dias) * 1440) / 60)
+                           + mod(round(abs(p_dias) * 1440), 60) / 100.0)::numeric(12,2)
 $$;
 
 -- Destinations and anomaly codes of each half carcass, as lists ---------------------------------
