@@ -110,15 +110,17 @@ CREATE TABLE kolva_listas.anomalias_meia_carcaca (
 
 -- Rebuilds the destination lists of the given half carcasses. Side 'A' or 'B': that side's
 -- destinations; 'AB': those both sides qualify for. Ordered by priority, then code.
--- The advisory lock (ids in order, so two writers never wait on each other crosswise) makes a
--- concurrent writer of the same half carcass wait and then read what the first one committed.
+-- The advisory lock makes a concurrent writer of the same half carcass wait and then read what
+-- the first one committed. Ids share 256 locks (taken in order, so one statement never waits
+-- crosswise with another): a lock per id would exhaust the server's lock table when one
+-- transaction loads a whole day.
 CREATE FUNCTION kolva_listas.refaz_destinos_meia_carcaca(p_ids integer[]) RETURNS void
     LANGUAGE plpgsql
     SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
-    PERFORM pg_advisory_xact_lock(1263402, i)
-       FROM (SELECT DISTINCT unnest(p_ids) AS i) x ORDER BY i;
+    PERFORM pg_advisory_xact_lock(1263402, b)
+       FROM (SELECT DISTINCT mod(unnest(p_ids), 256) AS b) x ORDER BY b;
     DELETE FROM kolva_listas.destinos_meia_carcaca WHERE id_registro_abate = ANY (p_ids);
     INSERT INTO kolva_listas.destinos_meia_carcaca (id_registro_abate, banda, destinos)
     SELECT c.id_registro_abate, c.banda::varchar,
@@ -151,8 +153,8 @@ CREATE FUNCTION kolva_listas.refaz_anomalias_meia_carcaca(p_ids integer[]) RETUR
     SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
-    PERFORM pg_advisory_xact_lock(1263403, i)
-       FROM (SELECT DISTINCT unnest(p_ids) AS i) x ORDER BY i;
+    PERFORM pg_advisory_xact_lock(1263403, b)
+       FROM (SELECT DISTINCT mod(unnest(p_ids), 256) AS b) x ORDER BY b;
     DELETE FROM kolva_listas.anomalias_meia_carcaca WHERE id_registro_abate = ANY (p_ids);
     INSERT INTO kolva_listas.anomalias_meia_carcaca (id_registro_abate, ponto_controle, banda, anomalias)
     SELECT x.id_registro_abate, x.ponto_controle, x.banda,

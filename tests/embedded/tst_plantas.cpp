@@ -420,6 +420,12 @@ void tst_Plantas::listsFollowChanges_data()
         << QStringList{u"INSERT INTO kolva_pec.registro_abate_conformidade VALUES (12, 'A', 6)"_s,
                        u"INSERT INTO kolva_pec.destino_abate (id_destino_abate, sigla, prioridade) VALUES (6, 'BR', 1)"_s}
         << destinos("12, 'A'") << QVariant(u"BR,MI"_s);
+    // A day loaded in one transaction: the lists of every half carcass it touches are rebuilt
+    // without the server running out of locks.
+    QTest::newRow("vinte mil meias carcaças num comando")
+        << QStringList{u"INSERT INTO kolva_pec.registro_abate_conformidade "
+                       u"SELECT g, 'A', 1 FROM generate_series(1000, 20999) g"_s}
+        << destinos("20999, 'A'") << QVariant(u"UE"_s);
     QTest::newRow("leituras esvaziadas")
         << QStringList{u"TRUNCATE kolva_pec.registro_abate_conformidade"_s}
         << destinos("10, 'A'") << QVariant();
