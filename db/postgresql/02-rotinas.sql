@@ -111,8 +111,9 @@ CREATE TABLE kolva_listas.anomalias_meia_carcaca (
 -- Rebuilds the destination lists of the given half carcasses. Side 'A' or 'B': that side's
 -- destinations; 'AB': those both sides qualify for. Ordered by priority, then code.
 -- The advisory lock makes a concurrent writer of the same half carcass wait and then read what
--- the first one committed. Ids share 256 locks (taken in order, so one statement never waits
--- crosswise with another): a lock per id would exhaust the server's lock table when one
+-- the first one committed. Ids share 256 locks, taken in order so that two statements never
+-- wait on each other crosswise (transactions of several statements can, as with row locks, and
+-- the server then cancels one); a lock per id would exhaust the server's lock table when one
 -- transaction loads a whole day.
 CREATE FUNCTION kolva_listas.refaz_destinos_meia_carcaca(p_ids integer[]) RETURNS void
     LANGUAGE plpgsql
