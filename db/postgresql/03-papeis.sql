@@ -21,8 +21,8 @@ END
 $$;
 
 -- Functions are executable by PUBLIC unless revoked.
-REVOKE ALL ON ALL FUNCTIONS IN SCHEMA kolva, kolva_pec, kolva_pcp, kolva_mat, kolva_fis, kolva_sessao
-    FROM PUBLIC;
+REVOKE ALL ON ALL FUNCTIONS IN SCHEMA kolva, kolva_pec, kolva_pcp, kolva_mat, kolva_fis, kolva_sessao,
+    kolva_listas FROM PUBLIC;
 
 GRANT USAGE ON SCHEMA kolva, kolva_pec, kolva_pcp, kolva_mat, kolva_fis TO kolva_user;
 GRANT SELECT ON ALL TABLES IN SCHEMA kolva_pec, kolva_pcp, kolva_mat, kolva_fis TO kolva_user;
@@ -32,3 +32,7 @@ GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA kolva, kolva_pec, kolva_pcp, kolva_mat,
 -- Only the token function that fills kolva.clausula_in.sessao; the token table stays hidden.
 GRANT USAGE ON SCHEMA kolva_sessao TO kolva_user;
 GRANT EXECUTE ON FUNCTION kolva_sessao.token() TO kolva_user;
+-- The lists the routines read (their own rights: the routines run as the caller); what keeps
+-- them runs as the owner, from the triggers.
+GRANT USAGE ON SCHEMA kolva_listas TO kolva_user;
+GRANT SELECT ON ALL TABLES IN SCHEMA kolva_listas TO kolva_user;

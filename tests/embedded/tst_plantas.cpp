@@ -65,6 +65,8 @@ private Q_SLOTS:
     void createPlantReplacesFiles();
 
     void sameSchemaOnBothEngines();
+    void listsFollowChanges_data();
+    void listsFollowChanges();
     void roleNeededForObjects();
     void clausulaInNeedsSessionSetUp();
     void deadSessionRowsRemoved();
@@ -364,12 +366,109 @@ void tst_Plantas::sameSchemaOnBothEngines()
     }
     // The session bookkeeping of PostgreSQL has no counterpart on a per-connection database.
     postgresql.erase(u"kolva_sessao.clausula_in_sessao"_s);
+    // Nor do the lists the server keeps for its routines (SQLite builds them at each call).
+    std::erase_if(postgresql, [](const auto &table) { return table.first.startsWith(u"kolva_listas."_s); });
     postgresql[u"kolva.clausula_in"_s].erase(u"sessao"_s);
     QCOMPARE(sqlite.size(), postgresql.size());
     for (const auto &[table, columns] : sqlite) {
         QVERIFY2(postgresql.count(table), qPrintable(table));
         QVERIFY2(postgresql[table] == columns, qPrintable(table));
     }
+}
+
+void tst_Plantas::listsFollowChanges_data()
+{
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QVariant>("expected");  // null QVariant: SQL NULL
+
+    const auto destinos = [](const char *args) {
+        return u"kolva_pec.pkg_destino_abate_concatena_destino_camara(%1)"_s.arg(QLatin1StringView(args));
+    };
+    const auto anomalias = [](const char *args) {
+        return u"kolva_pec.pkg_historico_anomalia_concatena_anomalias_ponto_ctrl(%1)"_s.arg(QLatin1StringView(args));
+    };
+    // Readings of the fixture: carcass 10 side A UE,AAA,CHN,MI,ZZ, side B CHN,MI,ZZ; carcass 12
+    // side A MI. Findings of 10 at CAM: A 101,24,11,11, B 15, AB 18; at PH: B 31. 11 at CAM: A 12.
+    QTest::newRow("leitura incluída completa os dois lados")
+        << QStringList{u"INSERT INTO kolva_pec.registro_abate_conformidade VALUES (12, 'B', 3)"_s}
+        << destinos("12, 'AB'") << QVariant(u"MI"_s);
+    QTest::newRow("leitura passada a outra meia carcaça: a de origem")
+        << QStringList{u"UPDATE kolva_pec.registro_abate_conformidade SET id_registro_abate = 12 "
+                       u"WHERE id_registro_abate = 10 AND banda = 'B' AND id_destino_abate = 3"_s}
+        << destinos("10, 'AB'") << QVariant(u"CHN,ZZ"_s);
+    QTest::newRow("leitura passada a outra meia carcaça: a de destino")
+        << QStringList{u"UPDATE kolva_pec.registro_abate_conformidade SET id_registro_abate = 12 "
+                       u"WHERE id_registro_abate = 10 AND banda = 'B' AND id_destino_abate = 3"_s}
+        << destinos("12, 'B'") << QVariant(u"MI"_s);
+    QTest::newRow("leituras de um lado removidas")
+        << QStringList{u"DELETE FROM kolva_pec.registro_abate_conformidade WHERE id_registro_abate = 10 AND banda = 'B'"_s}
+        << destinos("10, 'AB'") << QVariant();
+    QTest::newRow("o outro lado fica")
+        << QStringList{u"DELETE FROM kolva_pec.registro_abate_conformidade WHERE id_registro_abate = 10 AND banda = 'B'"_s}
+        << destinos("10, 'A'") << QVariant(u"UE,AAA,CHN,MI,ZZ"_s);
+    QTest::newRow("prioridade do destino alterada")
+        << QStringList{u"UPDATE kolva_pec.destino_abate SET prioridade = 0 WHERE id_destino_abate = 5"_s}
+        << destinos("10, 'B'") << QVariant(u"ZZ,CHN,MI"_s);
+    QTest::newRow("sigla do destino alterada")
+        << QStringList{u"UPDATE kolva_pec.destino_abate SET sigla = 'CN' WHERE id_destino_abate = 2"_s}
+        << u"kolva_pec.pkg_destino_abate_concatena_destino(10)"_s << QVariant(u"CN,MI,ZZ"_s);
+    QTest::newRow("destino removido")
+        << QStringList{u"DELETE FROM kolva_pec.destino_abate WHERE id_destino_abate = 3"_s}
+        << destinos("10, 'B'") << QVariant(u"CHN,ZZ"_s);
+    QTest::newRow("destino cadastrado depois da leitura")
+        << QStringList{u"INSERT INTO kolva_pec.registro_abate_conformidade VALUES (12, 'A', 6)"_s,
+                       u"INSERT INTO kolva_pec.destino_abate (id_destino_abate, sigla, prioridade) VALUES (6, 'BR', 1)"_s}
+        << destinos("12, 'A'") << QVariant(u"BR,MI"_s);
+    // A day loaded in one transaction: the lists of every half carcass it touches are rebuilt
+    // without the server running out of locks.
+    QTest::newRow("vinte mil meias carcaças num comando")
+        << QStringList{u"INSERT INTO kolva_pec.registro_abate_conformidade "
+                       u"SELECT g, 'A', 1 FROM generate_series(1000, 20999) g"_s}
+        << destinos("20999, 'A'") << QVariant(u"UE"_s);
+    QTest::newRow("leituras esvaziadas")
+        << QStringList{u"TRUNCATE kolva_pec.registro_abate_conformidade"_s}
+        << destinos("10, 'A'") << QVariant();
+    QTest::newRow("anomalia da carcaça inteira incluída")
+        << QStringList{u"INSERT INTO kolva_pec.historico_anomalia (id_historico_anomalia, id_registro_abate, "
+                       u"ponto_controle, codigo_motivo_desclassificacao, banda) VALUES (9, 10, 'PH', 30, 'AB')"_s}
+        << anomalias("10, 'PH', 0, 0, 'B'") << QVariant(u"30,31"_s);
+    QTest::newRow("anomalia passada ao outro lado")
+        << QStringList{u"UPDATE kolva_pec.historico_anomalia SET banda = 'A' WHERE id_historico_anomalia = 5"_s}
+        << anomalias("10, 'CAM', 0, 0, 'B'") << QVariant(u"18"_s);
+    QTest::newRow("códigos de duas carcaças num comando")
+        << QStringList{u"UPDATE kolva_pec.historico_anomalia SET codigo_motivo_desclassificacao = "
+                       u"codigo_motivo_desclassificacao + 1 WHERE id_registro_abate IN (10, 11)"_s}
+        << anomalias("11, 'CAM', 0, 0, 'A'") << QVariant(u"13"_s);
+    QTest::newRow("anomalias do ponto removidas")
+        << QStringList{u"DELETE FROM kolva_pec.historico_anomalia WHERE id_registro_abate = 10 AND ponto_controle = 'PH'"_s}
+        << anomalias("10, 'PH', 0, 0, 'AB'") << QVariant();
+    QTest::newRow("anomalias esvaziadas")
+        << QStringList{u"TRUNCATE kolva_pec.historico_anomalia"_s}
+        << anomalias("10, 'CAM', 0, 0, 'AB'") << QVariant();
+}
+
+// The server keeps the routines' lists in tables of its own: whatever a statement does to the
+// readings, findings or destinations, the routines answer as if they built the list at the
+// call. Each case runs in a transaction that is rolled back, so the fixture stays as it is.
+void tst_Plantas::listsFollowChanges()
+{
+    if (!m_pg)
+        QSKIP("PostgreSQL is not running (scripts/pg start)");
+    QFETCH(QStringList, changes);
+    QFETCH(QString, call);
+    QFETCH(QVariant, expected);
+
+    QSqlDatabase db = pgSuperuser(u"p"_s, pgDatabase);
+    QVERIFY(db.transaction());
+    const QString error = execAll(db, changes);
+    const QVariant value = scalar(db, u"SELECT "_s + call);
+    QVERIFY(db.rollback());
+    QCOMPARE(error, QString());
+    if (!expected.isValid())
+        QVERIFY2(value.isNull(), qPrintable(value.toString()));
+    else
+        QCOMPARE(value.toString(), expected.toString());
 }
 
 void tst_Plantas::roleNeededForObjects()
