@@ -79,7 +79,6 @@ public:
     // What the documents produced from now on say about themselves; the production time is
     // set by each production.
     void setDocumentInfo(const DocumentInfo &info) { m_info = info; }
-    const DocumentInfo &documentInfo() const { return m_info; }
 
     std::shared_ptr<Document> createDocument() const;
 

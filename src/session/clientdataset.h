@@ -25,7 +25,6 @@ class Query
 public:
     explicit Query(TGlobal_Library *session = nullptr, const QString &oracleSql = {});
 
-    void setSession(TGlobal_Library *session) { m_session = session; }
     TGlobal_Library *session() const;
     void setSql(const QString &oracleSql) { m_sql = oracleSql; }
     const QString &sql() const { return m_sql; }
@@ -54,7 +53,6 @@ public:
     ClientDataSet() = default;
     explicit ClientDataSet(Query *query) : m_query(query) {}
 
-    void setQuery(Query *query) { m_query = query; }
     Query *query() const { return m_query; }
 
     // Runs the query and fetches all its rows; the cursor stands on the first row.
