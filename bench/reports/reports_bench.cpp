@@ -147,18 +147,40 @@ QStringList buscaLinhas(const QString &relatorio, double linha, const QDate &dat
             ids.append({aberturas.value(u"ID_HISTORICO_ABERTURA_CAMARA"_s), aberturas.value(u"ID_CAMARA"_s)});
             linhas << aberturas.value(u"DESCRICAO_CAMARA"_s).toString();
         }
+        // As the run reads them: the first opening's lots, half carcasses, totals and legend by
+        // their own statements, then those of every opening in one statement each (lots and
+        // legend only where the engine allows it, else per opening and per chamber).
+        const bool daCorrida = s.dialect().fetchesWholeRuns();
+        int legendas = 0;
         for (qsizetype i = 0; i < ids.size(); ++i) {
             const auto &[abertura, camara] = ids.at(i);
             QVariantMap a = comuns;
             a.insert(u"SITUACAO"_s, 2);
             a.insert(u"ID_HISTORICO_ABERTURA_CAMARA"_s, abertura.toDouble());
             a.insert(u"ID_CAMARA"_s, camara.toDouble());
-            linhas << leTudo(s.execute(q::lotes().text, a));
-            linhas << leTudo(s.execute(q::relatorioItem().text, a));
-            linhas << leTudo(s.execute(q::total().text, a));
-            if (i + 1 == ids.size() || ids.at(i + 1).second != camara)
+            if (i == 0 || !daCorrida)
+                linhas << leTudo(s.execute(q::lotes().text, a));
+            if (i == 0) {
+                linhas << leTudo(s.execute(q::relatorioItem().text, a));
+                linhas << leTudo(s.execute(q::total().text, a));
+            } else if (i == 1) {
+                QVariantMap c = comuns;
+                c.insert(u"SITUACAO"_s, 2);
+                linhas << leTudo(s.execute(q::itensDaCorrida().text, c));
+                linhas << leTudo(s.execute(q::totaisDaCorrida().text, c));
+                if (daCorrida)
+                    linhas << leTudo(s.execute(q::lotesDaCorrida().text, c));
+            }
+            if (i + 1 < ids.size() && ids.at(i + 1).second == camara)
+                continue;
+            // The chamber's footer: its legend.
+            if (legendas == 0 || !daCorrida)
                 linhas << leTudo(s.execute(q::legenda().text, {{u"ID_HISTORICO_ABERTURA_CAMARA"_s, abertura.toDouble()},
                                                                 {u"ID_CAMARA"_s, camara.toDouble()}}));
+            else if (legendas == 1)
+                linhas << leTudo(s.execute(q::legendaDaCorrida().text, {{u"ID_LINHA_PRODUCAO"_s, linha},
+                                                                         {u"DATA_ABATE"_s, data}}));
+            ++legendas;
         }
         linhas << leTudo(s.execute(q::anomalias().text, p));
         linhas << leTudo(s.execute(q::legendaAnomalias().text));
@@ -171,9 +193,16 @@ QStringList buscaLinhas(const QString &relatorio, double linha, const QDate &dat
             if (!ids.contains(camaras.value(u"ID_CAMARA"_s)))
                 ids << camaras.value(u"ID_CAMARA"_s);
         }
-        for (const QVariant &id : ids) {
+        // As the run reads them: where the engine allows it, the first chamber alone and then
+        // every chamber in one statement each; else one statement each per chamber.
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            if (i == 1 && s.dialect().fetchesWholeRuns()) {
+                linhas << leTudo(s.execute(q::lotesDaCorrida().text, comuns));
+                linhas << leTudo(s.execute(q::classificadoDaCorrida().text, comuns));
+                break;
+            }
             QVariantMap p = comuns;
-            p.insert(u"ID_CAMARA"_s, id.toDouble());
+            p.insert(u"ID_CAMARA"_s, ids.at(i).toDouble());
             linhas << leTudo(s.execute(q::lotes().text, p));
             linhas << leTudo(s.execute(q::classificado().text, p));
         }

@@ -64,6 +64,11 @@ public:
     // Runs what an opened connection needs before the session set-up (the embedded database's
     // attached schemas and routines); raises kolva::Erro.
     void prepareConnection(QSqlDatabase &db, const QString &serverName, const QString &userName) const;
+    // Whether a report may fetch what it prints per group (chamber) for the whole run in one
+    // statement and cut it per group on the client. The plant's Oracle server keeps the one
+    // statement per group it is tuned for; elsewhere each statement costs a plan and a pass over
+    // the day's rows, which one statement per run pays once.
+    bool fetchesWholeRuns() const { return m_engine != Engine::Oracle; }
     // False when the database lives in this process (no server can go away).
     bool hasServer() const { return m_engine != Engine::Sqlite; }
 

@@ -43,6 +43,7 @@ struct Run
     int summaryTotal = 0;       // sum of TOTAL_CAMARA of the summary
     QStringList captions;       // DESCRICAOFILTROCAMARA of each chamber row
     bool listingTotalsMatch = true; // TOTAL_CAMARA of each listing row is the listing's size
+    QStringList wholeRunMismatches; // chambers whose rows differ in the whole-run statements
 };
 
 Run runReport(TGlobal_Library &session, const Filters &filters, int linha)
@@ -73,6 +74,7 @@ Run runReport(TGlobal_Library &session, const Filters &filters, int linha)
 
     Query classificado(&session, q::classificado().text), lotesQ(&session, q::lotes().text);
     QSet<int> listed;
+    QHash<int, QStringList> ownRows[2]; // listing, lots: each chamber's rows from its own statements
     for (chambers.first(); !chambers.eof(); chambers.next()) {
         QString row = rowText(chambers, chambers.recNo());
         // The closing date of a chamber without one is the server clock: not comparable.
@@ -96,9 +98,37 @@ Run runReport(TGlobal_Library &session, const Filters &filters, int linha)
                 for (data.first(); !data.eof(); data.next())
                     run.listingTotalsMatch &= data.fieldByName(u"TOTAL_CAMARA"_s).toInt() == data.recordCount();
             }
+            const int id = chambers.fieldByName(u"ID_CAMARA"_s).toInt();
+            ownRows[perChamber == &classificado ? 0 : 1].insert(id, rowsOf(data));
             for (const QString &r : rowsOf(data))
                 run.text << u"  "_s + r;
         }
+    }
+
+    // The whole-run statements, cut by chamber, give each chamber its own statements' rows.
+    int which = 0;
+    for (const SqlTemplate *whole : {&q::classificadoDaCorrida(), &q::lotesDaCorrida()}) {
+        Query query(&session, whole->text);
+        query.setParam(u"ID_LINHA_PRODUCAO"_s, double(linha));
+        query.setParam(u"DATA_ABATE"_s, sampleDate);
+        query.setParam(u"FILTRARPROCEDENCIA"_s, filtrarProcedencia);
+        query.setParam(u"FILTRARLOTE"_s, filtrarLote);
+        ClientDataSet data(&query);
+        data.open();
+        QHash<int, QStringList> cut;
+        static const QRegularExpression camara(u"^ID_CAMARA=(\\d+) \\| "_s);
+        for (const QString &row : rowsOf(data)) {
+            const auto m = camara.match(row);
+            if (m.hasMatch())
+                cut[m.captured(1).toInt()] << row.mid(m.capturedLength());
+            else
+                run.wholeRunMismatches << row;
+        }
+        for (auto it = ownRows[which].cbegin(); it != ownRows[which].cend(); ++it) {
+            if (cut.value(it.key()) != it.value())
+                run.wholeRunMismatches << QLatin1StringView(whole->name) + u" "_s + QString::number(it.key());
+        }
+        ++which;
     }
 
     Query resumo(&session, q::resumo().text);
@@ -169,6 +199,8 @@ void tst_R08Queries::sameRowsOnEveryEngine()
     const Run a = runReport(*sqlite, filters, linha);
     const Run b = runReport(*postgresql, filters, linha);
     QVERIFY(a.chamberRows > 0);
+    QCOMPARE(a.wholeRunMismatches, QStringList());
+    QCOMPARE(b.wholeRunMismatches, QStringList());
     for (qsizetype i = 0; i < qMin(a.text.size(), b.text.size()); ++i)
         QCOMPARE(a.text.at(i), b.text.at(i));
     QCOMPARE(a.text.size(), b.text.size());

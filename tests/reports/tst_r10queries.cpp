@@ -88,6 +88,16 @@ QStringList runReport(TGlobal_Library &session, const Filters &filters, int linh
 
     Query item(&session, q::relatorioItem().text), total(&session, q::total().text),
         lotesQ(&session, q::lotes().text), legenda(&session, q::legenda().text);
+    // Each opening's rows from its own statements, by statement and opening, to hold the
+    // whole-run statements against.
+    QHash<Query *, QHash<double, QStringList>> ownRows;
+    QHash<Query *, QStringList> ownFields;
+    const auto fieldsText = [](const ClientDataSet &data, int row, const QStringList &names) {
+        QStringList fields;
+        for (const QString &name : names)
+            fields << name + u'=' + data.value(row, data.fieldIndex(name)).toString();
+        return fields.join(u" | "_s);
+    };
     for (cdsRelatorio.first(); !cdsRelatorio.eof(); cdsRelatorio.next()) {
         QStringList fields = kolva::test::rowText(cdsRelatorio, cdsRelatorio.recNo()).split(u" | "_s);
         fields.sort();
@@ -106,6 +116,30 @@ QStringList runReport(TGlobal_Library &session, const Filters &filters, int linh
             // Every per-opening list in its printed order, the totals too.
             for (const QString &row : rowsOf(data))
                 out << u"  "_s + row;
+            QStringList names;
+            for (int f = 0; f < data.fieldCount(); ++f)
+                names << data.fieldName(f).toUpper();
+            ownFields[perOpening] = names;
+            QStringList &own = ownRows[perOpening][cdsRelatorio.fieldByName(u"ID_HISTORICO_ABERTURA_CAMARA"_s).toDouble()];
+            for (int row = 0; row < data.recordCount(); ++row)
+                own << fieldsText(data, row, names);
+        }
+    }
+    // The whole-run statements, cut by opening, give each opening its own statements' rows.
+    for (auto [perOpening, whole] : {std::pair{&item, &q::itensDaCorrida()}, std::pair{&total, &q::totaisDaCorrida()},
+                                     std::pair{&lotesQ, &q::lotesDaCorrida()}, std::pair{&legenda, &q::legendaDaCorrida()}}) {
+        Query query(&session, whole->text);
+        setRun(query);
+        ClientDataSet data(&query);
+        data.open();
+        QHash<double, QStringList> cut;
+        const int opening = data.fieldIndex(u"ID_HISTORICO_ABERTURA_CAMARA"_s);
+        for (int row = 0; row < data.recordCount(); ++row)
+            cut[data.value(row, opening).toDouble()] << fieldsText(data, row, ownFields.value(perOpening));
+        const QHash<double, QStringList> &own = ownRows.value(perOpening);
+        for (auto it = own.cbegin(); it != own.cend(); ++it) {
+            if (cut.value(it.key()) != it.value())
+                out << u"por corrida difere: "_s + QLatin1StringView(whole->name) + u" "_s + QString::number(it.key());
         }
     }
     Query legendaAnomalias(&session, q::legendaAnomalias().text);
@@ -169,6 +203,10 @@ void tst_R10Queries::sameRowsOnEveryEngine()
         return rows;
     };
     const QStringList left = withoutUser(a), right = withoutUser(b);
+    for (const QStringList *rows : {&left, &right}) {
+        for (const QString &row : *rows)
+            QVERIFY2(!row.startsWith(u"por corrida difere"_s), qPrintable(row));
+    }
     for (qsizetype i = 0; i < qMin(left.size(), right.size()); ++i)
         QCOMPARE(left.at(i), right.at(i));
     QCOMPARE(left.size(), right.size());

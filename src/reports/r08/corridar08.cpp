@@ -13,6 +13,9 @@
 #include <routines.h>
 
 #include <QColor>
+#include <QHash>
+
+#include <tuple>
 
 // The layout lives in this static library's resources: register them before the first load.
 static void registraRecursosR08()
@@ -66,6 +69,8 @@ struct CorridaR08::Private
     Query Q_Relatorio{&sessao, q::relatorio().text};
     Query Q_Classificado{&sessao, q::classificado().text};
     Query Q_Lotes{&sessao, q::lotes().text};
+    Query Q_ClassificadoDaCorrida{&sessao, q::classificadoDaCorrida().text};
+    Query Q_LotesDaCorrida{&sessao, q::lotesDaCorrida().text};
     Query Q_Resumo{&sessao, q::resumo().text};
     Query Q_Legenda{&sessao, q::legenda().text};
     Query Q_LegendaAnomallias{&sessao, q::legendaAnomalias().text};
@@ -74,6 +79,8 @@ struct CorridaR08::Private
     ClientDataSet cds_Relatorio{&Q_Relatorio};
     ClientDataSet cds_classificado{&Q_Classificado};
     ClientDataSet cds_lotes{&Q_Lotes};
+    ClientDataSet cds_ClassificadoDaCorrida{&Q_ClassificadoDaCorrida};
+    ClientDataSet cds_LotesDaCorrida{&Q_LotesDaCorrida};
     ClientDataSet cds_Resumo{&Q_Resumo};
     ClientDataSet cds_Legenda{&Q_Legenda};
     ClientDataSet cds_LegendaAnomalias{&Q_LegendaAnomallias};
@@ -98,6 +105,27 @@ struct CorridaR08::Private
     QVariant camaraListada;
     // The parameters of the lots and listing the datasets hold.
     QVariantList parametrosCarregados;
+    // Where the engine allows it, the first chamber reads its own lots and listing, so the first
+    // page waits for no more than it shows; the next one reads those of every chamber in one
+    // statement each, for the parameters below, and each chamber takes its rows from them.
+    QVariantList parametrosDaCorrida;
+    QHash<double, std::pair<int, int>> classificadoPorCamara;
+    QHash<double, std::pair<int, int>> lotesPorCamara;
+
+    // Rows [first, last) of each chamber in a whole run's data set.
+    static void indexa(const ClientDataSet &dados, QHash<double, std::pair<int, int>> &faixas)
+    {
+        faixas.clear();
+        const int campo = dados.fieldIndex(u"ID_CAMARA"_s);
+        for (int linha = 0; linha < dados.recordCount(); ++linha) {
+            const double id = dados.value(linha, campo).toDouble();
+            auto it = faixas.find(id);
+            if (it == faixas.end())
+                faixas.insert(id, {linha, linha + 1});
+            else
+                it->second = linha + 1;
+        }
+    }
 };
 
 CorridaR08::CorridaR08(session::TGlobal_Library &sessao)
@@ -188,6 +216,9 @@ void CorridaR08::ppRelBeforePrint()
     d->camaraCarregada = QVariant();
     d->camaraListada = QVariant();
     d->parametrosCarregados.clear();
+    d->parametrosDaCorrida.clear();
+    d->cds_ClassificadoDaCorrida.close();
+    d->cds_LotesDaCorrida.close();
 }
 
 void CorridaR08::ppHeaderBand2BeforePrint()
@@ -215,6 +246,32 @@ void CorridaR08::carregaCamara()
     // hold what the same parameters would fetch (the engine puts their cursors back).
     if (parametros == d->parametrosCarregados && d->cds_lotes.active() && d->cds_classificado.active())
         return;
+    const QVariantList daCorrida = parametros.mid(1);
+    const bool primeira = d->parametrosCarregados.isEmpty();
+    if (!primeira && sessao().dialect().fetchesWholeRuns()) {
+        if (daCorrida != d->parametrosDaCorrida) {
+            for (auto [consulta, dados, faixas] :
+                 {std::tuple{&d->Q_LotesDaCorrida, &d->cds_LotesDaCorrida, &d->lotesPorCamara},
+                  std::tuple{&d->Q_ClassificadoDaCorrida, &d->cds_ClassificadoDaCorrida,
+                             &d->classificadoPorCamara}}) {
+                dados->close();
+                consulta->setParam(u"ID_LINHA_PRODUCAO"_s, daCorrida.at(0));
+                consulta->setParam(u"DATA_ABATE"_s, daCorrida.at(1));
+                consulta->setParam(u"FILTRARPROCEDENCIA"_s, daCorrida.at(2));
+                consulta->setParam(u"FILTRARLOTE"_s, daCorrida.at(3));
+                dados->open();
+                Private::indexa(*dados, *faixas);
+            }
+            d->parametrosDaCorrida = daCorrida;
+        }
+        const double id = parametros.at(0).toDouble();
+        const auto lotes = d->lotesPorCamara.value(id, {0, 0});
+        d->cds_lotes.loadRows(d->cds_LotesDaCorrida, lotes.first, lotes.second);
+        const auto listagem = d->classificadoPorCamara.value(id, {0, 0});
+        d->cds_classificado.loadRows(d->cds_ClassificadoDaCorrida, listagem.first, listagem.second);
+        d->parametrosCarregados = parametros;
+        return;
+    }
     for (auto [consulta, dados] : {std::pair{&d->Q_Lotes, &d->cds_lotes},
                                    std::pair{&d->Q_Classificado, &d->cds_classificado}}) {
         dados->close();

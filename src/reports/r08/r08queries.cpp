@@ -176,44 +176,66 @@ const SqlTemplate &relatorio()
     return statement;
 }
 
-static QString buildClassificado()
+// The half carcasses of one chamber or, for a whole run, of every chamber the chamber filter
+// lets through, one chamber after the other: a chamber's rows come in the same order either way.
+static QString buildClassificado(bool daCorrida)
 {
     Parts parts;
     parts.typing = true;
     parts.sameCompany = true;
+    parts.chamber = daCorrida;
     parts.extraJoins = u"  LEFT JOIN KOLVA_PEC.DIA D ON R.ID_DIA = D.ID_DIA\n"_s;
-    parts.extraWhere = u"   AND E.ID_CAMARA = :ID_CAMARA\n"_s;
-    auto columns = [](const Side &side) {
-        return side.label + u" BANDA, R.SEQUENCIA_ABATE, L.SEQUENCIA SEQ_LOTE,"
-                            u" NVL(D.NUMERO_DIA,R.NUMERO_BRINCO) NUMERO_DIA, DA.SIGLA CLASSIFICACAO,\n       "_s
+    if (!daCorrida)
+        parts.extraWhere = u"   AND E.ID_CAMARA = :ID_CAMARA\n"_s;
+    auto columns = [daCorrida](const Side &side) {
+        return (daCorrida ? u"E.ID_CAMARA, "_s : QString()) + side.label
+            + u" BANDA, R.SEQUENCIA_ABATE, L.SEQUENCIA SEQ_LOTE,"
+              u" NVL(D.NUMERO_DIA,R.NUMERO_BRINCO) NUMERO_DIA, DA.SIGLA CLASSIFICACAO,\n       "_s
             + status(side) + u" STATUS,\n       "_s + anomalias(side) + u" ANOMALIAS, T.GRAXARIA"_s;
     };
-    return u"SELECT /*PRG# 8425*/ BANDA, SEQUENCIA_ABATE, SEQ_LOTE, NUMERO_DIA, CLASSIFICACAO, STATUS, ANOMALIAS,"
-           u" GRAXARIA, COUNT(1) OVER () TOTAL_CAMARA\n  FROM (\n"_s
-        + bothSides(columns, parts) + u") T\n ORDER BY SEQ_LOTE, SEQUENCIA_ABATE, BANDA"_s;
+    return u"SELECT /*PRG# 8425*/ "_s + (daCorrida ? u"ID_CAMARA, "_s : QString())
+        + u"BANDA, SEQUENCIA_ABATE, SEQ_LOTE, NUMERO_DIA, CLASSIFICACAO, STATUS, ANOMALIAS,"
+          u" GRAXARIA, COUNT(1) OVER ("_s + (daCorrida ? u"PARTITION BY ID_CAMARA"_s : QString())
+        + u") TOTAL_CAMARA\n  FROM (\n"_s + bothSides(columns, parts) + u") T\n ORDER BY "_s
+        + (daCorrida ? u"ID_CAMARA, "_s : QString()) + u"SEQ_LOTE, SEQUENCIA_ABATE, BANDA"_s;
 }
 
 const SqlTemplate &classificado()
 {
-    static const SqlTemplate statement{"classificado", buildClassificado()};
+    static const SqlTemplate statement{"classificado", buildClassificado(false)};
     return statement;
 }
 
-static QString buildLotes()
+const SqlTemplate &classificadoDaCorrida()
+{
+    static const SqlTemplate statement{"classificadoDaCorrida", buildClassificado(true)};
+    return statement;
+}
+
+static QString buildLotes(bool daCorrida)
 {
     Parts parts;
     parts.typing = true;
     parts.sameCompany = true;
-    parts.extraWhere = u"   AND E.ID_CAMARA = :ID_CAMARA AND R.RESULTADO_CLASSIFICACAO IS NOT NULL\n"_s;
+    parts.chamber = daCorrida;
+    parts.extraWhere = (daCorrida ? QString() : u"   AND E.ID_CAMARA = :ID_CAMARA"_s)
+        + u" AND R.RESULTADO_CLASSIFICACAO IS NOT NULL\n"_s;
+    const QString column = daCorrida ? u"E.ID_CAMARA, L.SEQUENCIA SEQ_LOTE"_s : u"L.SEQUENCIA SEQ_LOTE"_s;
     // The lot list tests the habilitação of the classification, not of the chamber.
-    return u"SELECT DISTINCT SEQ_LOTE LOTE\n  FROM (\n"_s
-        + bothSides([](const Side &) { return u"L.SEQUENCIA SEQ_LOTE"_s; }, parts, false)
-        + u") T\n ORDER BY LOTE"_s;
+    return u"SELECT DISTINCT "_s + (daCorrida ? u"ID_CAMARA, "_s : QString()) + u"SEQ_LOTE LOTE\n  FROM (\n"_s
+        + bothSides([&](const Side &) { return column; }, parts, false) + u") T\n ORDER BY "_s
+        + (daCorrida ? u"ID_CAMARA, "_s : QString()) + u"LOTE"_s;
 }
 
 const SqlTemplate &lotes()
 {
-    static const SqlTemplate statement{"lotes", buildLotes()};
+    static const SqlTemplate statement{"lotes", buildLotes(false)};
+    return statement;
+}
+
+const SqlTemplate &lotesDaCorrida()
+{
+    static const SqlTemplate statement{"lotesDaCorrida", buildLotes(true)};
     return statement;
 }
 
@@ -289,7 +311,7 @@ const SqlTemplate &linhaProducao()
 
 QList<SqlTemplate> all()
 {
-    return {linhaProducao(), relatorio(), classificado(), lotes(), resumo(), legenda(), legendaAnomalias(), conformePara()};
+    return {linhaProducao(), relatorio(), classificado(), classificadoDaCorrida(), lotes(), lotesDaCorrida(), resumo(), legenda(), legendaAnomalias(), conformePara()};
 }
 
 } // namespace kolva::reports::r08::statements

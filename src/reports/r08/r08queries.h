@@ -16,6 +16,9 @@ const SqlTemplate &linhaProducao();      // the form's line list, with R08's pro
 const SqlTemplate &relatorio();          // one row per chamber (and closing) of the line and date
 const SqlTemplate &classificado();       // the half carcasses of one chamber
 const SqlTemplate &lotes();              // the lots of one chamber
+// The same two for every chamber of the line and date at once, by ID_CAMARA (no :ID_CAMARA).
+const SqlTemplate &classificadoDaCorrida();
+const SqlTemplate &lotesDaCorrida();
 const SqlTemplate &resumo();             // fit and disqualified half carcasses per chamber
 const SqlTemplate &legenda();            // habilitações met in the summary (key 5)
 const SqlTemplate &legendaAnomalias();   // anomaly codes met in the summary (key 6)

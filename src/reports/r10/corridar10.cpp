@@ -59,6 +59,8 @@ struct CorridaR10::Private
     Query Q_Total{&sessao, q::total().text};
     Query Q_Legenda{&sessao, q::legenda().text};
     Query Q_Lotes{&sessao, q::lotes().text};
+    Query Q_LotesDaCorrida{&sessao, q::lotesDaCorrida().text};
+    Query Q_LegendaDaCorrida{&sessao, q::legendaDaCorrida().text};
     Query qLegendaAnomalias{&sessao, q::legendaAnomalias().text};
     Query Q_Anomalias{&sessao, q::anomalias().text};
 
@@ -69,6 +71,8 @@ struct CorridaR10::Private
     ClientDataSet CDS_Total{&Q_Total};
     ClientDataSet CDS_Legenda{&Q_Legenda};
     ClientDataSet cds_lotes{&Q_Lotes};
+    ClientDataSet cds_LotesDaCorrida{&Q_LotesDaCorrida};
+    ClientDataSet cds_LegendaDaCorrida{&Q_LegendaDaCorrida};
     ClientDataSet cdsLegendaAnomalias{&qLegendaAnomalias};
 
     DataSetPipeline ppBDEPipeline1{&cds_Relatorio};
@@ -98,6 +102,38 @@ struct CorridaR10::Private
     bool primeiraAberturaLida = false;
     QHash<double, std::pair<int, int>> itensPorAbertura;
     QHash<double, std::pair<int, int>> totaisPorAbertura;
+    // Lots and legends the same way where the engine allows it: the first opening's (chamber's)
+    // by its own statement, the others' from one statement for the run, read at the second.
+    bool primeirosLotesLidos = false;
+    bool lotesCarregados = false;
+    QHash<double, std::pair<int, int>> lotesPorAbertura;
+    bool primeiraLegendaLida = false;
+    bool legendasCarregadas = false;
+    QHash<double, std::pair<int, int>> legendaPorAbertura;
+
+    // Rows [first, last) of each opening in a whole run's data set.
+    static void indexa(const ClientDataSet &dados, QHash<double, std::pair<int, int>> &faixas)
+    {
+        faixas.clear();
+        const int campo = dados.fieldIndex(u"ID_HISTORICO_ABERTURA_CAMARA"_s);
+        for (int linha = 0; linha < dados.recordCount(); ++linha) {
+            const double id = dados.value(linha, campo).toDouble();
+            auto it = faixas.find(id);
+            if (it == faixas.end())
+                faixas.insert(id, {linha, linha + 1});
+            else
+                it->second = linha + 1;
+        }
+    }
+
+    // Opens a whole run's statement for the line and date the openings were read for.
+    void abreDaCorrida(Query &consulta, ClientDataSet &dados, QHash<double, std::pair<int, int>> &faixas)
+    {
+        consulta.setParam(u"ID_LINHA_PRODUCAO"_s, Q_Relatorio.param(u"ID_LINHA_PRODUCAO"_s));
+        consulta.setParam(u"DATA_ABATE"_s, Q_Relatorio.param(u"DATA_ABATE"_s));
+        dados.open();
+        indexa(dados, faixas);
+    }
 
     // The situation and the two list flags, as every per-opening statement takes them.
     void filtrosDaAbertura(Query &consulta) const
@@ -193,6 +229,14 @@ void CorridaR10::ppRelatorioBeforePrint()
     d->totaisPorAbertura.clear();
     d->cds_ItensDaCorrida.close();
     d->cds_TotaisDaCorrida.close();
+    d->primeirosLotesLidos = false;
+    d->lotesCarregados = false;
+    d->lotesPorAbertura.clear();
+    d->cds_LotesDaCorrida.close();
+    d->primeiraLegendaLida = false;
+    d->legendasCarregadas = false;
+    d->legendaPorAbertura.clear();
+    d->cds_LegendaDaCorrida.close();
 }
 
 void CorridaR10::ppHeaderBand1BeforePrint()
@@ -204,6 +248,18 @@ void CorridaR10::ppHeaderBand1BeforePrint()
 void CorridaR10::ppGroupHeaderBand1BeforePrint()
 {
     const ClientDataSet &abertura = d->cds_Relatorio;
+    if (d->primeirosLotesLidos && sessao().dialect().fetchesWholeRuns()) {
+        if (!d->lotesCarregados) {
+            d->filtrosDaAbertura(d->Q_LotesDaCorrida);
+            d->abreDaCorrida(d->Q_LotesDaCorrida, d->cds_LotesDaCorrida, d->lotesPorAbertura);
+            d->lotesCarregados = true;
+        }
+        const auto lotes = d->lotesPorAbertura.value(
+            numero(abertura.fieldByName(u"ID_HISTORICO_ABERTURA_CAMARA"_s)).toDouble(), {0, 0});
+        d->cds_lotes.loadRows(d->cds_LotesDaCorrida, lotes.first, lotes.second);
+        return;
+    }
+    d->primeirosLotesLidos = true;
     d->cds_lotes.close();
     Query &lotes = d->Q_Lotes;
     lotes.setParam(u"ID_HISTORICO_ABERTURA_CAMARA"_s,
@@ -281,6 +337,16 @@ void CorridaR10::ppSummaryBand2BeforePrint()
         CarregaResumoAnomalias();
         d->resumoCarregado = true;
     }
+    if (d->primeiraLegendaLida && sessao().dialect().fetchesWholeRuns()) {
+        if (!d->legendasCarregadas) {
+            d->abreDaCorrida(d->Q_LegendaDaCorrida, d->cds_LegendaDaCorrida, d->legendaPorAbertura);
+            d->legendasCarregadas = true;
+        }
+        const auto legenda = d->legendaPorAbertura.value(numero(d->aberturaImpressa).toDouble(), {0, 0});
+        d->CDS_Legenda.loadRows(d->cds_LegendaDaCorrida, legenda.first, legenda.second);
+        return;
+    }
+    d->primeiraLegendaLida = true;
     d->CDS_Legenda.close();
     d->Q_Legenda.setParam(u"ID_HISTORICO_ABERTURA_CAMARA"_s, numero(d->aberturaImpressa));
     d->Q_Legenda.setParam(u"ID_CAMARA"_s, numero(d->camaraImpressa));

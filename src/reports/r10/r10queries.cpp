@@ -235,28 +235,59 @@ KOLVA_STATEMENT(lotes,
                 true)
     + u"\n) T\n ORDER BY T.LOTE"_s)
 
-KOLVA_STATEMENT(legenda,
-    u"SELECT /*PRG#8431*/ CLASSIFICACAO_RASTREABILIDADE, DESCRICAO,\n"
-    u"       DECODE(MATURACAO,0,PH,PH_MATURADO) PH,\n"
-    u"       MINIMO_PH, LIMITE_PH, MINIMO_PH_MATURADO, LIMITE_PH_MATURADO, ID_CAMARA, DESCRICAO_PH, MATURACAO\n"
-    u"  FROM (\n"
-    u"SELECT A.CLASSIFICACAO_RASTREABILIDADE, A.SIGLA || ' - ' || COALESCE(A.DESCRICAO, '') DESCRICAO,\n"
-    u"       "_s + faixaPh(u"A.MINIMO_PH"_s, u"A.LIMITE_PH"_s) + u" PH,\n"
-    u"       "_s + faixaPh(u"A.MINIMO_PH_MATURADO"_s, u"A.LIMITE_PH_MATURADO"_s) + u" PH_MATURADO,\n"
-    u"       A.MINIMO_PH, A.LIMITE_PH, A.MINIMO_PH_MATURADO, A.LIMITE_PH_MATURADO, C.ID_CAMARA,\n"
-    u"       DECODE(H.MATURACAO,0,'pH Aceito','pH Aceito Maturacao') DESCRICAO_PH, H.MATURACAO\n"
-    u"  FROM KOLVA_PEC.DESTINO_ABATE A\n"
-    u"  JOIN KOLVA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM HA ON A.ID_DESTINO_ABATE = HA.ID_DESTINO_ABATE\n"
-    u"  JOIN KOLVA_PEC.HISTORICO_ABERTURA_CAMARA H ON H.ID_HISTORICO_ABERTURA_CAMARA = HA.ID_HISTORICO_ABERTURA_CAMARA\n"
-    u"  JOIN KOLVA_MAT.CAMARA C ON H.ID_CAMARA = C.ID_CAMARA\n"
-    u" WHERE A.CLASSIFICACAO_RASTREABILIDADE IS NOT NULL\n"
-    u"   AND H.ID_CAMARA = :ID_CAMARA AND H.ID_HISTORICO_ABERTURA_CAMARA = :ID_HISTORICO_ABERTURA_CAMARA\n"
-    u"   AND A.SIGLA IN (SELECT CARACTER FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 5)\n"
-    u") T\n"
-    u" GROUP BY CLASSIFICACAO_RASTREABILIDADE, DESCRICAO, DECODE(MATURACAO,0,PH,PH_MATURADO),\n"
-    u"          MINIMO_PH, LIMITE_PH, MINIMO_PH_MATURADO, LIMITE_PH_MATURADO, ID_CAMARA, DESCRICAO_PH, MATURACAO\n"
-    // The description breaks ties so every engine lists the legend in one order.
-    u" ORDER BY CLASSIFICACAO_RASTREABILIDADE, DESCRICAO"_s)
+// lotes' rows of every opening of the line and date, by opening.
+KOLVA_STATEMENT(lotesDaCorrida,
+    u"SELECT /*PRG#8431*/ DISTINCT T.ID_HISTORICO_ABERTURA_CAMARA, T.LOTE FROM (\n"
+    u"SELECT X.ID_HISTORICO_ABERTURA_CAMARA, X.LOTE\n"
+    u"  FROM ("_s
+    + openingRows(u"I.ID_HISTORICO_ABERTURA_CAMARA, L.SEQUENCIA LOTE"_s, u"R.PROCEDENCIA_PH"_s, QString(),
+                  aberturasDaCorrida())
+    + u") X\n"
+      u"  JOIN KOLVA_PEC.HISTORICO_ABERTURA_CAMARA H ON H.ID_HISTORICO_ABERTURA_CAMARA = X.ID_HISTORICO_ABERTURA_CAMARA\n"
+      u"  JOIN KOLVA_MAT.CAMARA C ON H.ID_CAMARA = C.ID_CAMARA"
+      u"\n) T\n ORDER BY T.ID_HISTORICO_ABERTURA_CAMARA, T.LOTE"_s)
+
+// The accepted pH ranges of the habilitações met in one opening, or with `daCorrida` in every
+// opening of the line and date, by opening.
+static QString legendaSql(bool daCorrida)
+{
+    const QString porAbertura = daCorrida ? u"ID_HISTORICO_ABERTURA_CAMARA, "_s : QString();
+    return u"SELECT /*PRG#8431*/ "_s + porAbertura + u"CLASSIFICACAO_RASTREABILIDADE, DESCRICAO,\n"
+        u"       DECODE(MATURACAO,0,PH,PH_MATURADO) PH,\n"
+        u"       MINIMO_PH, LIMITE_PH, MINIMO_PH_MATURADO, LIMITE_PH_MATURADO, ID_CAMARA, DESCRICAO_PH, MATURACAO\n"
+        u"  FROM (\n"
+        u"SELECT "_s + (daCorrida ? u"H.ID_HISTORICO_ABERTURA_CAMARA, "_s : QString())
+        + u"A.CLASSIFICACAO_RASTREABILIDADE, A.SIGLA || ' - ' || COALESCE(A.DESCRICAO, '') DESCRICAO,\n"
+          u"       "_s + faixaPh(u"A.MINIMO_PH"_s, u"A.LIMITE_PH"_s) + u" PH,\n"
+        u"       "_s + faixaPh(u"A.MINIMO_PH_MATURADO"_s, u"A.LIMITE_PH_MATURADO"_s) + u" PH_MATURADO,\n"
+        u"       A.MINIMO_PH, A.LIMITE_PH, A.MINIMO_PH_MATURADO, A.LIMITE_PH_MATURADO, C.ID_CAMARA,\n"
+        u"       DECODE(H.MATURACAO,0,'pH Aceito','pH Aceito Maturacao') DESCRICAO_PH, H.MATURACAO\n"
+        u"  FROM KOLVA_PEC.DESTINO_ABATE A\n"
+        u"  JOIN KOLVA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM HA ON A.ID_DESTINO_ABATE = HA.ID_DESTINO_ABATE\n"
+        u"  JOIN KOLVA_PEC.HISTORICO_ABERTURA_CAMARA H ON H.ID_HISTORICO_ABERTURA_CAMARA = HA.ID_HISTORICO_ABERTURA_CAMARA\n"
+        u"  JOIN KOLVA_MAT.CAMARA C ON H.ID_CAMARA = C.ID_CAMARA\n"
+        u" WHERE A.CLASSIFICACAO_RASTREABILIDADE IS NOT NULL\n"_s
+        + (daCorrida ? u"   AND H.ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO AND H.DATA_ABATE = :DATA_ABATE\n"_s
+                     : u"   AND H.ID_CAMARA = :ID_CAMARA AND H.ID_HISTORICO_ABERTURA_CAMARA = :ID_HISTORICO_ABERTURA_CAMARA\n"_s)
+        + u"   AND A.SIGLA IN (SELECT CARACTER FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 5)\n"
+          u") T\n"
+          u" GROUP BY "_s + porAbertura + u"CLASSIFICACAO_RASTREABILIDADE, DESCRICAO, DECODE(MATURACAO,0,PH,PH_MATURADO),\n"
+        u"          MINIMO_PH, LIMITE_PH, MINIMO_PH_MATURADO, LIMITE_PH_MATURADO, ID_CAMARA, DESCRICAO_PH, MATURACAO\n"
+        // The description breaks ties so every engine lists the legend in one order.
+        u" ORDER BY "_s + porAbertura + u"CLASSIFICACAO_RASTREABILIDADE, DESCRICAO"_s;
+}
+
+const SqlTemplate &legenda()
+{
+    static const SqlTemplate statement{"legenda", legendaSql(false)};
+    return statement;
+}
+
+const SqlTemplate &legendaDaCorrida()
+{
+    static const SqlTemplate statement{"legendaDaCorrida", legendaSql(true)};
+    return statement;
+}
 
 // A listed code names a reason by its number, as the plant's server converts the text: blanks
 // around it and leading zeros do not count ("05" and " 5" are reason 5). Text that is not a
@@ -291,7 +322,8 @@ const SqlTemplate &linhaProducao()
 QList<SqlTemplate> all()
 {
     return {linhaProducao(), relatorio(), anomalias(), relatorioItem(), itensDaCorrida(), total(),
-            totaisDaCorrida(), lotes(), legenda(), legendaAnomalias(), insereQtde()};
+            totaisDaCorrida(), lotes(), lotesDaCorrida(), legenda(), legendaDaCorrida(), legendaAnomalias(),
+            insereQtde()};
 }
 
 } // namespace kolva::reports::r10::statements

@@ -22,7 +22,11 @@ const SqlTemplate &total();             // half carcasses per status in one open
 const SqlTemplate &totaisDaCorrida();   // total's rows of every opening of the line and date,
                                         // with the opening's ID_HISTORICO_ABERTURA_CAMARA
 const SqlTemplate &lotes();             // the lots present in one opening
+const SqlTemplate &lotesDaCorrida();    // lotes' rows of every opening of the line and date,
+                                        // with the opening's ID_HISTORICO_ABERTURA_CAMARA
 const SqlTemplate &legenda();           // accepted pH ranges of the habilitações present
+const SqlTemplate &legendaDaCorrida();  // legenda's rows of every opening of the line and date,
+                                        // with the opening's ID_HISTORICO_ABERTURA_CAMARA first
 const SqlTemplate &legendaAnomalias();  // disqualification reasons of the run (key 6)
 const SqlTemplate &insereQtde();        // one IN-list row: CHAVE, text HABILITACAO, quantity QTDE
 
