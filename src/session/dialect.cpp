@@ -210,6 +210,56 @@ QString rewriteCalls(QString sql, const QRegularExpression &call, F rewrite, Nes
     }
 }
 
+// The list routines' calls as subqueries over the rows they read (see Dialect::translate). The
+// alias is one no statement uses, since the arguments are read inside the subquery.
+QString readListsInline(QString sql)
+{
+    struct List
+    {
+        const char *routine;
+        int arguments;
+        QString (*read)(const QStringList &);
+    };
+    static const List lists[] = {
+        {"KOLVA_PEC\\.PKG_DESTINO_ABATE\\.CONCATENA_DESTINO_CAMARA", 2,
+         [](const QStringList &a) {
+             return u"(SELECT KOLVA_LISTA_.DESTINOS FROM KOLVA_LISTAS.DESTINOS_MEIA_CARCACA KOLVA_LISTA_"
+                    u" WHERE KOLVA_LISTA_.ID_REGISTRO_ABATE = (%1) AND KOLVA_LISTA_.BANDA = (%2))"_s
+                 .arg(a.at(0), a.at(1));
+         }},
+        {"KOLVA_PEC\\.PKG_DESTINO_ABATE\\.CONCATENA_DESTINO", 1,
+         [](const QStringList &a) {
+             return u"(SELECT KOLVA_LISTA_.DESTINOS FROM KOLVA_LISTAS.DESTINOS_MEIA_CARCACA KOLVA_LISTA_"
+                    u" WHERE KOLVA_LISTA_.ID_REGISTRO_ABATE = (%1) AND KOLVA_LISTA_.BANDA = 'AB')"_s
+                 .arg(a.at(0));
+         }},
+        // The two numeric arguments select nothing (the routine only accepts them).
+        {"KOLVA_PEC\\.PKG_HISTORICO_ANOMALIA\\.CONCATENA_ANOMALIAS_PONTO_CTRL", 5,
+         [](const QStringList &a) {
+             return u"(SELECT KOLVA_LISTA_.ANOMALIAS FROM KOLVA_LISTAS.ANOMALIAS_MEIA_CARCACA KOLVA_LISTA_"
+                    u" WHERE KOLVA_LISTA_.ID_REGISTRO_ABATE = (%1) AND KOLVA_LISTA_.PONTO_CONTROLE = (%2)"
+                    u" AND KOLVA_LISTA_.BANDA = (%3))"_s
+                 .arg(a.at(0), a.at(1), a.at(4));
+         }},
+    };
+    for (const List &list : lists) {
+        const QRegularExpression call(u"(?<![\\w.$#])"_s + QLatin1StringView(list.routine) + u"\\s*\\("_s,
+                                      QRegularExpression::CaseInsensitiveOption);
+        if (!sql.contains(call))
+            continue;
+        sql = rewriteCalls(
+            sql, call,
+            [&](const QString &inside) {
+                const QStringList arguments = splitArguments(inside);
+                if (arguments.size() != list.arguments || arguments.contains(QString()))
+                    return u"%1(%2)"_s.arg(QString::fromLatin1(list.routine).remove(u'\\'), inside);
+                return list.read(arguments);
+            },
+            Nested::Past);
+    }
+    return sql;
+}
+
 // TO_CHAR(number, 'model') whose model takes its separators from the session (D, G), as
 // PostgreSQL runs it on every server: its D and G follow the server's lc_numeric, which gives a
 // decimal point wherever the server has no Brazilian locale. The model goes with the fixed
@@ -324,6 +374,14 @@ QString Dialect::translate(const QString &oracleText) const
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     if (const auto m = block.match(sql); m.hasMatch())
         sql = u"SELECT "_s + m.captured(1).trimmed();
+
+    // The destination and anomaly lists of a half carcass are rows the server keeps up to date
+    // (kolva_listas, one per half carcass, side and control point), and the listings ask for
+    // them once per printed row. Read as a subquery, a row costs the server about a third of a
+    // call of the routine, which starts an executor of its own at every row. A call whose
+    // arguments do not fit stays a call.
+    if (m_engine == Engine::PostgreSql)
+        sql = readListsInline(sql);
 
     // Routine names, and the empty argument list Oracle lets a call leave out.
     sql = rewriteCode(sql, [this](QString code) {

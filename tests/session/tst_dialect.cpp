@@ -95,8 +95,25 @@ void tst_Dialect::rewrites_data()
         << u"SELECT kolva_horas(kolva_diferenca_data_hora(A, B)) FROM T"_s;
     QTest::newRow("longer routine name first")
         << u"SELECT KOLVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO_CAMARA(R.ID, 'A'), KOLVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO(R.ID) FROM R"_s
-        << u"SELECT kolva_pec.pkg_destino_abate_concatena_destino_camara(R.ID, 'A'), kolva_pec.pkg_destino_abate_concatena_destino(R.ID) FROM R"_s
+        << u"SELECT (SELECT KOLVA_LISTA_.DESTINOS FROM KOLVA_LISTAS.DESTINOS_MEIA_CARCACA KOLVA_LISTA_"
+           u" WHERE KOLVA_LISTA_.ID_REGISTRO_ABATE = (R.ID) AND KOLVA_LISTA_.BANDA = ('A')),"
+           u" (SELECT KOLVA_LISTA_.DESTINOS FROM KOLVA_LISTAS.DESTINOS_MEIA_CARCACA KOLVA_LISTA_"
+           u" WHERE KOLVA_LISTA_.ID_REGISTRO_ABATE = (R.ID) AND KOLVA_LISTA_.BANDA = 'AB') FROM R"_s
         << u"SELECT kolva_pec_pkg_destino_abate_concatena_destino_camara(R.ID, 'A'), kolva_pec_pkg_destino_abate_concatena_destino(R.ID) FROM R"_s;
+    // The server's list rows read in place, the arguments (commas, parentheses and quotes in
+    // them) kept whole; a call that does not fit the routine stays a call.
+    QTest::newRow("list routines read in place")
+        << u"SELECT SUBSTR(KOLVA_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL(R.ID, 'CAM', 0, 0,"
+           u" DECODE(NVL(P.X, 0),1, 'A', 'AB')), 1, 40), KOLVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO(R.ID, 'A'),"
+           u" 'KOLVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO(1)' FROM R"_s
+        << u"SELECT SUBSTR((SELECT KOLVA_LISTA_.ANOMALIAS FROM KOLVA_LISTAS.ANOMALIAS_MEIA_CARCACA KOLVA_LISTA_"
+           u" WHERE KOLVA_LISTA_.ID_REGISTRO_ABATE = (R.ID) AND KOLVA_LISTA_.PONTO_CONTROLE = ('CAM')"
+           u" AND KOLVA_LISTA_.BANDA = (CASE WHEN COALESCE(P.X, 0) = 1 THEN 'A' ELSE 'AB' END)), 1, 40),"
+           u" kolva_pec.pkg_destino_abate_concatena_destino(R.ID, 'A'),"
+           u" 'KOLVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO(1)' FROM R"_s
+        << u"SELECT SUBSTR(kolva_pec_pkg_historico_anomalia_concatena_anomalias_ponto_ctrl(R.ID, 'CAM', 0, 0,"
+           u" CASE WHEN COALESCE(P.X, 0) = 1 THEN 'A' ELSE 'AB' END), 1, 40), kolva_pec_pkg_destino_abate_concatena_destino(R.ID, 'A'),"
+           u" 'KOLVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO(1)' FROM R"_s;
     QTest::newRow("comma aggregate")
         << u"SELECT WM_CONCAT(DISTINCT C.CODIGO) FROM C WHERE X IN (SELECT WM_CONCAT(Y) FROM Z)"_s
         << u"SELECT string_agg(DISTINCT CAST(C.CODIGO AS TEXT), ',') FROM C WHERE X IN (SELECT string_agg(CAST(Y AS TEXT), ',') FROM Z)"_s
