@@ -14,6 +14,21 @@ using namespace Qt::StringLiterals;
 
 namespace kolva::reports {
 
+FaixasPorGrupo faixasPorGrupo(const session::ClientDataSet &dados, const QString &campo)
+{
+    FaixasPorGrupo faixas;
+    const int coluna = dados.fieldIndex(campo);
+    for (int linha = 0; linha < dados.recordCount(); ++linha) {
+        const double id = dados.value(linha, coluna).toDouble();
+        auto it = faixas.find(id);
+        if (it == faixas.end())
+            faixas.insert(id, {linha, linha + 1});
+        else
+            it->second = linha + 1;
+    }
+    return faixas;
+}
+
 Corrida::Corrida(session::TGlobal_Library &sessao, const QString &layout)
     : m_sessao(sessao)
     , m_relatorio(report::Report::fromFile(layout))

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QList>
 #include <QStringList>
@@ -20,6 +21,7 @@ class Report;
 }
 
 namespace kolva::session {
+class ClientDataSet;
 struct SqlTemplate;
 class TGlobal_Library;
 }
@@ -39,6 +41,12 @@ struct Parametros
     // may see (kolva::Erro of kind Entrada otherwise) and reads its company's option itself.
     std::optional<bool> imprimeDataEmissao;
 };
+
+// Where each group's rows lie in a data set that holds a whole run, one group after the other:
+// rows [first, last) by the value of the field `campo`. How one statement per run feeds a data
+// set per chamber or opening (ClientDataSet::loadRows).
+using FaixasPorGrupo = QHash<double, std::pair<int, int>>;
+FaixasPorGrupo faixasPorGrupo(const session::ClientDataSet &dados, const QString &campo);
 
 // What a caller needs to know of a run's pages (the command's manifest, the benchmarks),
 // counted by the report that laid them out, from the pages alone: pages produced now and pages

@@ -13,9 +13,6 @@
 #include <routines.h>
 
 #include <QColor>
-#include <QHash>
-
-#include <tuple>
 
 // The layout lives in this static library's resources: register them before the first load.
 static void registraRecursosR08()
@@ -109,23 +106,8 @@ struct CorridaR08::Private
     // page waits for no more than it shows; the next one reads those of every chamber in one
     // statement each, for the parameters below, and each chamber takes its rows from them.
     QVariantList parametrosDaCorrida;
-    QHash<double, std::pair<int, int>> classificadoPorCamara;
-    QHash<double, std::pair<int, int>> lotesPorCamara;
-
-    // Rows [first, last) of each chamber in a whole run's data set.
-    static void indexa(const ClientDataSet &dados, QHash<double, std::pair<int, int>> &faixas)
-    {
-        faixas.clear();
-        const int campo = dados.fieldIndex(u"ID_CAMARA"_s);
-        for (int linha = 0; linha < dados.recordCount(); ++linha) {
-            const double id = dados.value(linha, campo).toDouble();
-            auto it = faixas.find(id);
-            if (it == faixas.end())
-                faixas.insert(id, {linha, linha + 1});
-            else
-                it->second = linha + 1;
-        }
-    }
+    FaixasPorGrupo classificadoPorCamara;
+    FaixasPorGrupo lotesPorCamara;
 };
 
 CorridaR08::CorridaR08(session::TGlobal_Library &sessao)
@@ -246,22 +228,23 @@ void CorridaR08::carregaCamara()
     // hold what the same parameters would fetch (the engine puts their cursors back).
     if (parametros == d->parametrosCarregados && d->cds_lotes.active() && d->cds_classificado.active())
         return;
+    // The line, date and filters every chamber statement takes, as the chamber row gives them.
     const QVariantList daCorrida = parametros.mid(1);
+    const auto abre = [&daCorrida](Query &consulta, ClientDataSet &dados) {
+        dados.close();
+        consulta.setParam(u"ID_LINHA_PRODUCAO"_s, daCorrida.at(0));
+        consulta.setParam(u"DATA_ABATE"_s, daCorrida.at(1));
+        consulta.setParam(u"FILTRARPROCEDENCIA"_s, daCorrida.at(2));
+        consulta.setParam(u"FILTRARLOTE"_s, daCorrida.at(3));
+        dados.open();
+    };
     const bool primeira = d->parametrosCarregados.isEmpty();
     if (!primeira && sessao().dialect().fetchesWholeRuns()) {
         if (daCorrida != d->parametrosDaCorrida) {
-            for (auto [consulta, dados, faixas] :
-                 {std::tuple{&d->Q_LotesDaCorrida, &d->cds_LotesDaCorrida, &d->lotesPorCamara},
-                  std::tuple{&d->Q_ClassificadoDaCorrida, &d->cds_ClassificadoDaCorrida,
-                             &d->classificadoPorCamara}}) {
-                dados->close();
-                consulta->setParam(u"ID_LINHA_PRODUCAO"_s, daCorrida.at(0));
-                consulta->setParam(u"DATA_ABATE"_s, daCorrida.at(1));
-                consulta->setParam(u"FILTRARPROCEDENCIA"_s, daCorrida.at(2));
-                consulta->setParam(u"FILTRARLOTE"_s, daCorrida.at(3));
-                dados->open();
-                Private::indexa(*dados, *faixas);
-            }
+            abre(d->Q_LotesDaCorrida, d->cds_LotesDaCorrida);
+            d->lotesPorCamara = faixasPorGrupo(d->cds_LotesDaCorrida, u"ID_CAMARA"_s);
+            abre(d->Q_ClassificadoDaCorrida, d->cds_ClassificadoDaCorrida);
+            d->classificadoPorCamara = faixasPorGrupo(d->cds_ClassificadoDaCorrida, u"ID_CAMARA"_s);
             d->parametrosDaCorrida = daCorrida;
         }
         const double id = parametros.at(0).toDouble();
@@ -269,18 +252,11 @@ void CorridaR08::carregaCamara()
         d->cds_lotes.loadRows(d->cds_LotesDaCorrida, lotes.first, lotes.second);
         const auto listagem = d->classificadoPorCamara.value(id, {0, 0});
         d->cds_classificado.loadRows(d->cds_ClassificadoDaCorrida, listagem.first, listagem.second);
-        d->parametrosCarregados = parametros;
-        return;
-    }
-    for (auto [consulta, dados] : {std::pair{&d->Q_Lotes, &d->cds_lotes},
-                                   std::pair{&d->Q_Classificado, &d->cds_classificado}}) {
-        dados->close();
-        consulta->setParam(u"ID_CAMARA"_s, parametros.at(0));
-        consulta->setParam(u"ID_LINHA_PRODUCAO"_s, parametros.at(1));
-        consulta->setParam(u"DATA_ABATE"_s, parametros.at(2));
-        consulta->setParam(u"FILTRARPROCEDENCIA"_s, parametros.at(3));
-        consulta->setParam(u"FILTRARLOTE"_s, parametros.at(4));
-        dados->open();
+    } else {
+        d->Q_Lotes.setParam(u"ID_CAMARA"_s, parametros.at(0));
+        abre(d->Q_Lotes, d->cds_lotes);
+        d->Q_Classificado.setParam(u"ID_CAMARA"_s, parametros.at(0));
+        abre(d->Q_Classificado, d->cds_classificado);
     }
     d->parametrosCarregados = parametros;
 }

@@ -100,39 +100,24 @@ struct CorridaR10::Private
     // each opening's rows lie in them (by opening id).
     bool itensCarregados = false;
     bool primeiraAberturaLida = false;
-    QHash<double, std::pair<int, int>> itensPorAbertura;
-    QHash<double, std::pair<int, int>> totaisPorAbertura;
+    FaixasPorGrupo itensPorAbertura;
+    FaixasPorGrupo totaisPorAbertura;
     // Lots and legends the same way where the engine allows it: the first opening's (chamber's)
     // by its own statement, the others' from one statement for the run, read at the second.
     bool primeirosLotesLidos = false;
     bool lotesCarregados = false;
-    QHash<double, std::pair<int, int>> lotesPorAbertura;
+    FaixasPorGrupo lotesPorAbertura;
     bool primeiraLegendaLida = false;
     bool legendasCarregadas = false;
-    QHash<double, std::pair<int, int>> legendaPorAbertura;
-
-    // Rows [first, last) of each opening in a whole run's data set.
-    static void indexa(const ClientDataSet &dados, QHash<double, std::pair<int, int>> &faixas)
-    {
-        faixas.clear();
-        const int campo = dados.fieldIndex(u"ID_HISTORICO_ABERTURA_CAMARA"_s);
-        for (int linha = 0; linha < dados.recordCount(); ++linha) {
-            const double id = dados.value(linha, campo).toDouble();
-            auto it = faixas.find(id);
-            if (it == faixas.end())
-                faixas.insert(id, {linha, linha + 1});
-            else
-                it->second = linha + 1;
-        }
-    }
+    FaixasPorGrupo legendaPorAbertura;
 
     // Opens a whole run's statement for the line and date the openings were read for.
-    void abreDaCorrida(Query &consulta, ClientDataSet &dados, QHash<double, std::pair<int, int>> &faixas)
+    void abreDaCorrida(Query &consulta, ClientDataSet &dados, FaixasPorGrupo &faixas)
     {
         consulta.setParam(u"ID_LINHA_PRODUCAO"_s, Q_Relatorio.param(u"ID_LINHA_PRODUCAO"_s));
         consulta.setParam(u"DATA_ABATE"_s, Q_Relatorio.param(u"DATA_ABATE"_s));
         dados.open();
-        indexa(dados, faixas);
+        faixas = faixasPorGrupo(dados, u"ID_HISTORICO_ABERTURA_CAMARA"_s);
     }
 
     // The situation and the two list flags, as every per-opening statement takes them.
@@ -295,20 +280,8 @@ void CorridaR10::ppDetailBand1BeforePrint()
         for (auto [consulta, dados, faixas] :
              {std::tuple{&d->Q_ItensDaCorrida, &d->cds_ItensDaCorrida, &d->itensPorAbertura},
               std::tuple{&d->Q_TotaisDaCorrida, &d->cds_TotaisDaCorrida, &d->totaisPorAbertura}}) {
-            // The line and date the openings were read for.
-            consulta->setParam(u"ID_LINHA_PRODUCAO"_s, d->Q_Relatorio.param(u"ID_LINHA_PRODUCAO"_s));
-            consulta->setParam(u"DATA_ABATE"_s, d->Q_Relatorio.param(u"DATA_ABATE"_s));
             d->filtrosDaAbertura(*consulta);
-            dados->open();
-            const int campo = dados->fieldIndex(u"ID_HISTORICO_ABERTURA_CAMARA"_s);
-            for (int linha = 0; linha < dados->recordCount(); ++linha) {
-                const double id = dados->value(linha, campo).toDouble();
-                auto it = faixas->find(id);
-                if (it == faixas->end())
-                    faixas->insert(id, {linha, linha + 1});
-                else
-                    it->second = linha + 1;
-            }
+            d->abreDaCorrida(*consulta, *dados, *faixas);
         }
         d->itensCarregados = true;
     }
