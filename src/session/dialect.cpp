@@ -478,13 +478,6 @@ QString Dialect::translate(const QString &oracleText) const
     return sql;
 }
 
-int Dialect::rowsPerInsert(int valuesPerRow) const
-{
-    const int values = m_engine == Engine::PostgreSql ? 65535 : 999;
-    const int rows = m_engine == Engine::PostgreSql ? 5000 : 500;
-    return qMax(1, qMin(rows, values / qMax(1, valuesPerRow)));
-}
-
 QString Dialect::insertRows(const QString &cabeca, const QStringList &tuplas) const
 {
     QString sql;

@@ -53,10 +53,6 @@ public:
     // columns of `cabeca` ("INSERT INTO T ( A , B )"): INSERT ALL on Oracle, one VALUES list on
     // the others.
     QString insertRows(const QString &cabeca, const QStringList &tuplas) const;
-    // How many rows of `valuesPerRow` bound values one such statement may write: within the
-    // embedded engine's smallest limit of 999 bound values and Oracle's customary few hundred
-    // rows; PostgreSQL takes 65,535 values, so a run's thousands of rows go in a few statements.
-    int rowsPerInsert(int valuesPerRow) const;
 
     // The Qt driver for this engine: on Oracle, Qt's own when installed, else ODBC.
     QString driverName() const;

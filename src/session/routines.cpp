@@ -194,6 +194,11 @@ void LoteClausulaIn::adiciona(const QString &oracleSql, const QVariantMap &param
 
 namespace {
 
+// Rows per statement of a batch: at most 999 bound values (the smallest limit of the embedded
+// engine's builds; PostgreSQL takes 65,535) and at most 500 rows.
+constexpr int valoresPorComando = 999;
+constexpr int linhasPorComando = 500;
+
 // "INSERT INTO T ( A , B ) VALUES ( :A , :B )" split into its head and the parameter names of
 // its one row, in order; nothing when the statement is not of that form.
 struct InsercaoSimples
@@ -261,7 +266,7 @@ void LoteClausulaIn::grava()
                 comandos.append({sql, linhas.at(i).params});
             continue;
         }
-        const int porBloco = s.dialect().rowsPerInsert(int(insercao->nomes.size()));
+        const int porBloco = qMax(1, qMin(linhasPorComando, valoresPorComando / int(insercao->nomes.size())));
         QHash<int, QString> textos;
         for (qsizetype inicio = 0; inicio < indices.size(); inicio += porBloco) {
             const int n = int(qMin<qsizetype>(porBloco, indices.size() - inicio));

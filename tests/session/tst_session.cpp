@@ -540,27 +540,22 @@ void tst_Session::loteClausulaInEmBlocos_data()
     addEngineRows();
 }
 
-// Thousands of rows go as many per statement as the engine takes, across the blocks' edges,
-// every value bound and kept as it was given (quotes and parameter markers in texts included).
+// Thousands of rows go a few hundred per statement, across the blocks' edges, every value
+// bound and kept as it was given (quotes and parameter markers in texts included).
 void tst_Session::loteClausulaInEmBlocos()
 {
     QFETCH(QString, engine);
     KOLVA_REQUIRE_ENGINE(engine);
     auto session = openSession(engine, u"DEFAULT COMPANY=1"_s);
-    // Rows per statement of two and of three bound values: 499 and 333 on the embedded engine.
-    const int porBloco2 = session->dialect().rowsPerInsert(2);
-    const int porBloco3 = session->dialect().rowsPerInsert(3);
-    QVERIFY(porBloco2 > 1 && porBloco3 > 1 && porBloco3 <= porBloco2);
-    const int numeros = 2 * porBloco2 + 236, quantosTextos = 2 * porBloco2 + 1, triplas = porBloco3 + 1;
     LimpaClausulaIn(65, session.get());
     LoteClausulaIn lote(session.get());
     double soma = 0;
     QStringList textos;
-    for (int i = 1; i <= numeros; ++i) {
+    for (int i = 1; i <= 1234; ++i) {
         lote.insere(65, i);
         soma += i;
-        if (i <= quantosTextos) {
-            textos << u"t%1 ' :DADOS_0 ?"_s.arg(i, 5, 10, QChar(u'0'));
+        if (i <= 999) {
+            textos << u"t%1 ' :DADOS_0 ?"_s.arg(i, 4, 10, QChar(u'0'));
             lote.insere(65, textos.last());
         }
     }
@@ -568,15 +563,15 @@ void tst_Session::loteClausulaInEmBlocos()
     // A statement of three values per row, as R10 writes its summary.
     const QString qtde = u"INSERT INTO KOLVA.CLAUSULA_IN ( CHAVE , CARACTER, NUMERO)\n"
                          u"VALUES ( :CHAVE , :HABILITACAO, :QTDE )"_s;
-    for (int i = 0; i < triplas; ++i)
+    for (int i = 0; i < 334; ++i)
         lote.adiciona(qtde, {{u"CHAVE"_s, 66}, {u"HABILITACAO"_s, u"Q"_s}, {u"QTDE"_s, 2.0}});
     Contagem contadores;
     lote.grava();
     kolva::Observador::instala(nullptr);
-    // Begin; numbers in 3 statements, texts in 3, the date in 1, the three-value rows in 2;
-    // commit.
+    // Begin; numbers in 3 statements of up to 499 rows, texts in 3, the date in 1, the
+    // three-value rows in 2 of up to 333; commit.
     QCOMPARE(contadores.comandos, 1 + 3 + 3 + 1 + 2 + 1);
-    QCOMPARE(contadores.linhasIn, numeros + quantosTextos + 1 + triplas);
+    QCOMPARE(contadores.linhasIn, 1234 + 999 + 1 + 334);
     QCOMPARE(single(*session, u"SELECT SUM(NUMERO) FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 65"_s).toDouble(), soma);
     QCOMPARE(single(*session, u"SELECT COUNT(DATA) FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 65"_s).toInt(), 1);
     QSqlQuery q = session->execute(u"SELECT CARACTER FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 65 AND CARACTER IS NOT NULL ORDER BY CARACTER"_s);
@@ -584,8 +579,7 @@ void tst_Session::loteClausulaInEmBlocos()
     while (q.next())
         lidos << q.value(0).toString();
     QCOMPARE(lidos, textos);
-    QCOMPARE(single(*session, u"SELECT SUM(NUMERO) FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 66 AND CARACTER = 'Q'"_s).toDouble(),
-             2.0 * triplas);
+    QCOMPARE(single(*session, u"SELECT SUM(NUMERO) FROM KOLVA.CLAUSULA_IN WHERE CHAVE = 66 AND CARACTER = 'Q'"_s).toDouble(), 668.0);
     LimpaClausulaIn(65, session.get());
     LimpaClausulaIn(66, session.get());
 }
