@@ -195,7 +195,8 @@ void LoteClausulaIn::adiciona(const QString &oracleSql, const QVariantMap &param
 namespace {
 
 // Rows per statement of a batch: at most 999 bound values (the smallest limit of the embedded
-// engine's builds; PostgreSQL takes 65,535) and at most 500 rows.
+// engine's builds) and at most 500 rows. PostgreSQL would take 65,535 values, but the driver's
+// work on a statement grows faster than its length: at 5,000 rows a run was slower.
 constexpr int valoresPorComando = 999;
 constexpr int linhasPorComando = 500;
 
