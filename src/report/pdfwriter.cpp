@@ -2,6 +2,7 @@
 
 #include "report/pagepainter_p.h"
 #include "report/painting.h"
+#include "report/sha256_p.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -285,22 +286,16 @@ bool writePdf(const Document &document, const QString &fileName, QString *error,
 QByteArray contentDigest(const Document &document)
 {
     // Values by their bytes, texts by their characters: a null text and an empty one are alike.
-    // The bytes are gathered and hashed in large pieces: a page holds thousands of small values,
-    // and hashing each on its own cost more than the hashing itself.
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QByteArray pending;
-    pending.reserve(1 << 16);
-    auto addBytes = [&](const char *data, qsizetype size) {
-        pending.append(data, size);
-        if (pending.size() >= (1 << 16)) {
-            hash.addData(pending);
-            pending.clear();
-        }
+    // A page holds thousands of small values: they go into the hash's pending block as they come.
+    Sha256 hash;
+    auto addBytes = [&](const void *data, qsizetype size) {
+        if (size > 0)
+            hash.addData(data, size_t(size));
     };
-    auto add = [&](const auto &value) { addBytes(reinterpret_cast<const char *>(&value), sizeof value); };
+    auto add = [&](const auto &value) { hash.addData(&value, sizeof value); };
     auto addText = [&](QStringView text) {
         add(qint64(text.size()));
-        addBytes(reinterpret_cast<const char *>(text.data()), text.size() * 2);
+        addBytes(text.data(), text.size() * 2);
     };
     const DocumentInfo &info = document.info();
     addText(info.report);
@@ -327,7 +322,7 @@ QByteArray contentDigest(const Document &document)
         add(image.width());
         add(image.height());
         for (int y = 0; y < image.height(); ++y)
-            addBytes(reinterpret_cast<const char *>(image.constScanLine(y)), image.width() * 4);
+            addBytes(image.constScanLine(y), image.width() * 4);
     }
     for (int p = 0; p < document.pageCount(); ++p) {
         const Page &page = document.page(p);
@@ -344,7 +339,6 @@ QByteArray contentDigest(const Document &document)
         }
         addText(page.text);
     }
-    hash.addData(pending);
     return hash.result();
 }
 
