@@ -13,6 +13,8 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 
+#include <vector>
+
 namespace kolva::report {
 
 namespace {
@@ -219,7 +221,9 @@ QByteArray pdfBytes(const Document &document, const QList<int> &pages, const QSt
         if (!painter.end())
             return {};
     }
-    QByteArray pdf = buffer.data();
+    // Taken from the buffer rather than shared with it: the edits below would copy it whole.
+    buffer.close();
+    QByteArray pdf = std::move(buffer.buffer());
     if (!finishPdf(pdf, infoDictionary(info, shownTitle), id))
         return {};
     return pdf;
@@ -324,18 +328,30 @@ QByteArray contentDigest(const Document &document)
         for (int y = 0; y < image.height(); ++y)
             addBytes(image.constScanLine(y), image.width() * 4);
     }
+    // Each item as one record: its fields, then its source's name as a text. The names are few
+    // and repeat on every page: laid out once.
+    std::vector<QByteArray> sources(size_t(document.sourceCount()));
+    for (int i = 0; i < document.sourceCount(); ++i) {
+        const QString &name = document.sourceName(quint16(i));
+        const qint64 size = name.size();
+        sources[size_t(i)] = QByteArray(reinterpret_cast<const char *>(&size), sizeof size)
+            + QByteArray(reinterpret_cast<const char *>(name.constData()), name.size() * 2);
+    }
+    struct ItemRecord {
+        float x, y, w, h;
+        quint32 data, lengthAndStyle, kindAndFlags;
+    };
+    static_assert(sizeof(ItemRecord) == 28);
     for (int p = 0; p < document.pageCount(); ++p) {
         const Page &page = document.page(p);
         add(qint64(page.items.size()));
         for (const PageItem &item : page.items) {
-            add(item.x);
-            add(item.y);
-            add(item.w);
-            add(item.h);
-            add(item.data);
-            add(quint32(item.length | quint32(item.style) << 16));
-            add(quint32(quint8(item.kind) | quint32(item.flags) << 8));
-            addText(document.sourceName(item.source));
+            const ItemRecord record{item.x, item.y, item.w, item.h, item.data,
+                                    quint32(item.length | quint32(item.style) << 16),
+                                    quint32(quint8(item.kind) | quint32(item.flags) << 8)};
+            add(record);
+            const QByteArray &source = sources[item.source];
+            addBytes(source.constData(), source.size());
         }
         addText(page.text);
     }
