@@ -27,6 +27,7 @@
 
 #include <hpdf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -419,9 +420,14 @@ int main(int argc, char **argv)
                       QStringLiteral("83000")});
     parser.addOption({QStringLiteral("out"), QStringLiteral("Folder for the PDF files and page images."),
                       QStringLiteral("folder"), QDir::temp().filePath(QStringLiteral("kolva-bench-engine"))});
+    parser.addOption({QStringLiteral("repeat"),
+                      QStringLiteral("Runs of the engine and of libharu, alternated; the rates are the best of each "
+                                     "(on a busy machine one run is at the mercy of the others)."),
+                      QStringLiteral("n"), QStringLiteral("1")});
     parser.addHelpOption();
     parser.process(app);
     const int rows = parser.value(QStringLiteral("rows")).toInt();
+    const int repeat = std::max(1, parser.value(QStringLiteral("repeat")).toInt());
     const QString out = parser.value(QStringLiteral("out"));
     QDir().mkpath(out);
     QTextStream log(stderr);
@@ -486,6 +492,32 @@ int main(int argc, char **argv)
         return 1;
     }
     log << "libharu: " << haruPages << " pages in " << haruNs / 1e6 << " ms" << Qt::endl;
+
+    // Further runs of both, alternated, each side keeping its best time.
+    qint64 bestEngineNs = engineNs, bestHaruNs = haruNs;
+    for (int r = 1; r < repeat; ++r) {
+        SyntheticPipeline again(rows);
+        timer.restart();
+        auto another = Report::fromFile(QStringLiteral(":/bench/synthetic.xml"));
+        another->setPipeline(QStringLiteral("linhas"), &again);
+        another->setPrintDateTime(printed);
+        auto pagesAgain = another->createDocument();
+        another->produce(*pagesAgain);
+        if (!writePdf(*pagesAgain, enginePdf, &error)) {
+            log << error << Qt::endl;
+            return 1;
+        }
+        const qint64 ns = timer.nsecsElapsed();
+        bestEngineNs = std::min(bestEngineNs, ns);
+        timer.restart();
+        if (drawHaruFloor(haruPdf, rows, pages, printed, &error) == 0) {
+            log << error << Qt::endl;
+            return 1;
+        }
+        const qint64 haruAgainNs = timer.nsecsElapsed();
+        bestHaruNs = std::min(bestHaruNs, haruAgainNs);
+        log << "run " << r + 1 << ": engine " << ns / 1e6 << " ms, libharu " << haruAgainNs / 1e6 << " ms" << Qt::endl;
+    }
     if (haruPages != pages)
         log << "warning: libharu made " << haruPages << " pages, the engine " << pages << Qt::endl;
 
@@ -511,7 +543,8 @@ int main(int argc, char **argv)
     log << "images: " << pages << " pages at 60 dpi in " << imagesNs / 1e6 << " ms (" << pages / (imagesNs / 1e9)
         << " pages/s), files in " << out << Qt::endl;
 
-    const double pagesPerS = pages / (engineNs / 1e9);
+    const double pagesPerS = pages / (bestEngineNs / 1e9);
+    const double haruPagesPerS = haruPages / (bestHaruNs / 1e9);
     const double floorPagesPerS = floorPages / (floorNs / 1e9);
     const double pdfBytes = double(QFileInfo(enginePdf).size()) / pages;
     const double floorBytes = double(QFileInfo(floorPdf).size()) / floorPages;
@@ -520,9 +553,10 @@ int main(int argc, char **argv)
         {QStringLiteral("pages"), pages},
         {QStringLiteral("pages_per_s"), round2(pagesPerS)},
         {QStringLiteral("floor_pages_per_s"), round2(floorPagesPerS)},
-        {QStringLiteral("ratio_to_floor"), round2(double(engineNs) / double(floorNs) * floorPages / pages)},
-        {QStringLiteral("libharu_pages_per_s"), round2(haruPages / (haruNs / 1e9))},
-        {QStringLiteral("rate_ratio_to_libharu"), round2(pagesPerS / (haruPages / (haruNs / 1e9)))},
+        {QStringLiteral("ratio_to_floor"), round2(double(bestEngineNs) / double(floorNs) * floorPages / pages)},
+        {QStringLiteral("libharu_pages_per_s"), round2(haruPagesPerS)},
+        {QStringLiteral("rate_ratio_to_libharu"), round2(pagesPerS / haruPagesPerS)},
+        {QStringLiteral("runs"), repeat},
         {QStringLiteral("pdf_peak_mb"), round2(engineMb)},
         {QStringLiteral("peak_mb"), round2(std::max(engineMb, peakMb()))},
         {QStringLiteral("first_page_ms"), round2(firstPageNs / 1e6)},

@@ -1,5 +1,6 @@
 #include "report/displayformat.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <cmath>
@@ -192,19 +193,68 @@ NumberSection parseSection(const QString &s)
     return section;
 }
 
+// The report's locale with and without group separators, made once: a copy with other options
+// costs an allocation per number.
+const QLocale &numberLocale(bool grouping)
+{
+    static const QLocale grouped = [] {
+        QLocale l = reportLocale();
+        l.setNumberOptions(QLocale::DefaultNumberOptions);
+        return l;
+    }();
+    static const QLocale plain = [] {
+        QLocale l = reportLocale();
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l;
+    }();
+    return grouping ? grouped : plain;
+}
+
+QChar decimalPoint()
+{
+    static const QChar point = reportLocale().decimalPoint().at(0);
+    return point;
+}
+
+// A format parsed: up to three sections (positive; negative; zero), each present when not empty.
+struct NumberFormat {
+    int count = 0;
+    NumberSection sections[3];
+    bool present[3] = {false, false, false};
+};
+
+// Formats come from layouts, a few per report, and each prints on every row: parsed once.
+const NumberFormat &parsedFormat(const QString &format)
+{
+    static QHash<QString, NumberFormat> parsed;
+    auto it = parsed.constFind(format);
+    if (it != parsed.constEnd())
+        return *it;
+    if (parsed.size() >= 256)
+        parsed.clear();
+    const QStringList sections = splitSections(format);
+    NumberFormat f;
+    f.count = int(sections.size());
+    for (int i = 0; i < 3 && i < sections.size(); ++i) {
+        f.present[i] = !sections.at(i).isEmpty();
+        if (i == 0 || f.present[i])
+            f.sections[i] = parseSection(sections.at(i));
+    }
+    return *parsed.insert(format, f);
+}
+
 QString formatSection(double magnitude, const NumberSection &section)
 {
     if (section.minInt == 0 && section.maxDec == 0 && section.prefix.isEmpty() && section.suffix.isEmpty()
         && magnitude == 0)
         return {};
-    QLocale locale = reportLocale();
-    locale.setNumberOptions(section.grouping ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
+    const QLocale &locale = numberLocale(section.grouping);
     // Half away from zero, as the designer rounds.
     const double scale = std::pow(10.0, section.maxDec);
     const double rounded = std::floor(magnitude * scale + 0.5 + 1e-9) / scale;
     QString digits = locale.toString(rounded, 'f', section.maxDec);
     if (section.maxDec > section.minDec) {
-        const QChar point = locale.decimalPoint().at(0);
+        const QChar point = decimalPoint();
         int cut = int(digits.size());
         const int pointAt = digits.indexOf(point);
         while (cut > pointAt + 1 + section.minDec && digits.at(cut - 1) == QLatin1Char('0'))
@@ -219,7 +269,7 @@ QString formatSection(double magnitude, const NumberSection &section)
         else if (digits.startsWith(QLatin1Char('0')) && digits.size() > 1 && !digits.at(1).isDigit())
             digits.remove(0, 1);
     } else if (section.minInt > 1) {
-        const QChar point = locale.decimalPoint().at(0);
+        const QChar point = decimalPoint();
         int intDigits = 0;
         for (const QChar c : digits) {
             if (c == point)
@@ -238,22 +288,21 @@ QString formatSection(double magnitude, const NumberSection &section)
 QString formatNumber(double value, const QString &format)
 {
     if (format.isEmpty()) {
-        QLocale locale = reportLocale();
-        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        const QLocale &locale = numberLocale(false);
         if (value == std::floor(value) && std::fabs(value) < 1e15)
             return locale.toString(qlonglong(value));
         return locale.toString(value, 'g', 15);
     }
-    const QStringList sections = splitSections(format);
-    const NumberSection positive = parseSection(sections.at(0));
+    const NumberFormat &f = parsedFormat(format);
+    const NumberSection &positive = f.sections[0];
     // A value that rounds to zero prints as zero, without a sign.
     const double scale = std::pow(10.0, positive.maxDec);
     if (std::floor(std::fabs(value) * scale + 0.5 + 1e-9) == 0)
         value = 0;
-    if (value == 0 && sections.size() >= 3 && !sections.at(2).isEmpty())
-        return formatSection(0, parseSection(sections.at(2)));
-    if (value < 0 && sections.size() >= 2 && !sections.at(1).isEmpty())
-        return formatSection(-value, parseSection(sections.at(1)));
+    if (value == 0 && f.count >= 3 && f.present[2])
+        return formatSection(0, f.sections[2]);
+    if (value < 0 && f.count >= 2 && f.present[1])
+        return formatSection(-value, f.sections[1]);
     const QString text = formatSection(std::fabs(value), positive);
     return value < 0 ? QLatin1Char('-') + text : text;
 }

@@ -92,7 +92,7 @@ public:
     const Style &style(quint16 index) const { return m_styles[index]; }
     const QFont &font(quint16 styleIndex) const;
     const QImage &image(quint32 index) const { return m_images[index]; }
-    QString sourceName(quint16 index) const { return m_sources[index]; }
+    const QString &sourceName(quint16 index) const { return m_sources[index]; }
 
     // The text an item shows on its page, page numbers resolved.
     QString itemText(int pageIndex, const PageItem &item) const;

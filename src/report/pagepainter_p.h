@@ -34,8 +34,13 @@ public:
 private:
     struct Face {
         bool ready = false;
+        bool latin1Ready = false;
         QRawFont raw;
         double ascent = 0, descent = 0;
+        // Glyph and advance of each Latin-1 character, looked up once: nearly every text of a
+        // report is made of these.
+        quint32 latin1Glyph[256];
+        double latin1Advance[256];
     };
     struct Batch {
         quint16 style;
@@ -44,6 +49,7 @@ private:
     };
 
     Face &face(quint16 style);
+    void prepareLatin1(Face &f);
     bool queueText(const PageItem &item, QStringView text);
     void flush();
     void drawTextDirect(const PageItem &item, const QString &text);

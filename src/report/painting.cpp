@@ -45,6 +45,24 @@ PagePainter::Face &PagePainter::face(quint16 style)
     return f;
 }
 
+void PagePainter::prepareLatin1(Face &f)
+{
+    // Character by character, as a text's own lookup goes: no shaping, no kerning.
+    f.latin1Ready = true;
+    for (int c = 0; c < 256; ++c) {
+        const QChar ch(c);
+        quint32 glyph = 0;
+        int n = 1;
+        if (!f.raw.glyphIndexesForChars(&ch, 1, &glyph, &n) || n != 1)
+            glyph = 0;
+        QPointF advance;
+        if (glyph == 0 || !f.raw.advancesForGlyphIndexes(&glyph, &advance, 1, QRawFont::SeparateAdvances))
+            glyph = 0;
+        f.latin1Glyph[c] = glyph;
+        f.latin1Advance[c] = advance.x();
+    }
+}
+
 bool PagePainter::queueText(const PageItem &item, QStringView text)
 {
     Face &f = face(item.style);
@@ -52,15 +70,31 @@ bool PagePainter::queueText(const PageItem &item, QStringView text)
         return false;
     int count = int(text.size());
     m_glyphs.resize(count);
-    if (!f.raw.glyphIndexesForChars(text.data(), int(text.size()), m_glyphs.data(), &count) || count != text.size())
-        return false;
+    m_advances.resize(count);
+    double width = 0;
+    bool latin1 = true;
+    for (const QChar c : text)
+        if (c.unicode() >= 256) {
+            latin1 = false;
+            break;
+        }
+    if (latin1) {
+        if (!f.latin1Ready)
+            prepareLatin1(f);
+        for (int i = 0; i < count; ++i) {
+            const char16_t c = text[i].unicode();
+            m_glyphs[i] = f.latin1Glyph[c];
+            m_advances[i] = QPointF(f.latin1Advance[c], 0);
+        }
+    } else {
+        if (!f.raw.glyphIndexesForChars(text.data(), int(text.size()), m_glyphs.data(), &count) || count != text.size())
+            return false;
+        if (!f.raw.advancesForGlyphIndexes(m_glyphs.data(), m_advances.data(), count, QRawFont::SeparateAdvances))
+            return false;
+    }
     for (int i = 0; i < count; ++i)
         if (m_glyphs[i] == 0) // not in this face: let the text engine find a fallback font
             return false;
-    m_advances.resize(count);
-    if (!f.raw.advancesForGlyphIndexes(m_glyphs.data(), m_advances.data(), count, QRawFont::SeparateAdvances))
-        return false;
-    double width = 0;
     for (int i = 0; i < count; ++i)
         width += m_advances[i].x();
 

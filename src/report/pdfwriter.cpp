@@ -2,6 +2,7 @@
 
 #include "report/pagepainter_p.h"
 #include "report/painting.h"
+#include "report/sha256_p.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -11,6 +12,8 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QScopeGuard>
+
+#include <vector>
 
 namespace kolva::report {
 
@@ -218,7 +221,9 @@ QByteArray pdfBytes(const Document &document, const QList<int> &pages, const QSt
         if (!painter.end())
             return {};
     }
-    QByteArray pdf = buffer.data();
+    // Taken from the buffer rather than shared with it: the edits below would copy it whole.
+    buffer.close();
+    QByteArray pdf = std::move(buffer.buffer());
     if (!finishPdf(pdf, infoDictionary(info, shownTitle), id))
         return {};
     return pdf;
@@ -285,22 +290,16 @@ bool writePdf(const Document &document, const QString &fileName, QString *error,
 QByteArray contentDigest(const Document &document)
 {
     // Values by their bytes, texts by their characters: a null text and an empty one are alike.
-    // The bytes are gathered and hashed in large pieces: a page holds thousands of small values,
-    // and hashing each on its own cost more than the hashing itself.
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QByteArray pending;
-    pending.reserve(1 << 16);
-    auto addBytes = [&](const char *data, qsizetype size) {
-        pending.append(data, size);
-        if (pending.size() >= (1 << 16)) {
-            hash.addData(pending);
-            pending.clear();
-        }
+    // A page holds thousands of small values: they go into the hash's pending block as they come.
+    Sha256 hash;
+    auto addBytes = [&](const void *data, qsizetype size) {
+        if (size > 0)
+            hash.addData(data, size_t(size));
     };
-    auto add = [&](const auto &value) { addBytes(reinterpret_cast<const char *>(&value), sizeof value); };
+    auto add = [&](const auto &value) { hash.addData(&value, sizeof value); };
     auto addText = [&](QStringView text) {
         add(qint64(text.size()));
-        addBytes(reinterpret_cast<const char *>(text.data()), text.size() * 2);
+        addBytes(text.data(), text.size() * 2);
     };
     const DocumentInfo &info = document.info();
     addText(info.report);
@@ -327,24 +326,35 @@ QByteArray contentDigest(const Document &document)
         add(image.width());
         add(image.height());
         for (int y = 0; y < image.height(); ++y)
-            addBytes(reinterpret_cast<const char *>(image.constScanLine(y)), image.width() * 4);
+            addBytes(image.constScanLine(y), image.width() * 4);
     }
+    // Each item as one record: its fields, then its source's name as a text. The names are few
+    // and repeat on every page: laid out once.
+    std::vector<QByteArray> sources(size_t(document.sourceCount()));
+    for (int i = 0; i < document.sourceCount(); ++i) {
+        const QString &name = document.sourceName(quint16(i));
+        const qint64 size = name.size();
+        sources[size_t(i)] = QByteArray(reinterpret_cast<const char *>(&size), sizeof size)
+            + QByteArray(reinterpret_cast<const char *>(name.constData()), name.size() * 2);
+    }
+    struct ItemRecord {
+        float x, y, w, h;
+        quint32 data, lengthAndStyle, kindAndFlags;
+    };
+    static_assert(sizeof(ItemRecord) == 28);
     for (int p = 0; p < document.pageCount(); ++p) {
         const Page &page = document.page(p);
         add(qint64(page.items.size()));
         for (const PageItem &item : page.items) {
-            add(item.x);
-            add(item.y);
-            add(item.w);
-            add(item.h);
-            add(item.data);
-            add(quint32(item.length | quint32(item.style) << 16));
-            add(quint32(quint8(item.kind) | quint32(item.flags) << 8));
-            addText(document.sourceName(item.source));
+            const ItemRecord record{item.x, item.y, item.w, item.h, item.data,
+                                    quint32(item.length | quint32(item.style) << 16),
+                                    quint32(quint8(item.kind) | quint32(item.flags) << 8)};
+            add(record);
+            const QByteArray &source = sources[item.source];
+            addBytes(source.constData(), source.size());
         }
         addText(page.text);
     }
-    hash.addData(pending);
     return hash.result();
 }
 

@@ -403,7 +403,10 @@ void Placer::breakPage()
 
 void Placer::startPage()
 {
-    m_page = Page();
+    // The page under construction keeps its buffers from page to page; the finished page gets
+    // copies of exactly its size.
+    m_page.items.clear();
+    m_page.text.resize(0);
     ++m_pageIndex;
     m_at.y = m_def.page.marginTop;
     m_at.inPageStart = true;
@@ -421,8 +424,13 @@ void Placer::finishPage()
         placeDirect(footer, *m_mainRun, m_def.page.marginLeft);
         m_at.y = saved;
     }
-    m_host->pageDone(std::move(m_page));
-    m_page = Page();
+    Page done;
+    done.items.assign(m_page.items.begin(), m_page.items.end());
+    if (!m_page.text.isEmpty())
+        done.text = QString(m_page.text.constData(), m_page.text.size());
+    m_page.items.clear();
+    m_page.text.resize(0);
+    m_host->pageDone(std::move(done));
 }
 
 } // namespace kolva::report
