@@ -7,6 +7,7 @@
 //
 //   kolva_bench_reports --relatorio r08|r10 --conexao ARQUIVO --engine NOME
 //                       [--linha N] [--data dd/MM/yyyy] [--atraso-ms N] [--out PASTA]
+//                       [--sessao-aquecida]
 
 #include <corridar08.h>
 #include <corridar10.h>
@@ -412,7 +413,9 @@ int main(int argc, char **argv)
     const QCommandLineOption oData(u"data"_s, u"data de abate"_s, u"d"_s, u"10/11/2026"_s);
     const QCommandLineOption oAtraso(u"atraso-ms"_s, u"atraso por comando"_s, u"ms"_s, u"0"_s);
     const QCommandLineOption oOut(u"out"_s, u"pasta dos PDFs"_s, u"pasta"_s, QDir::tempPath());
-    cl.addOptions({oRel, oCon, oEng, oLinha, oData, oAtraso, oOut});
+    const QCommandLineOption oSessao(u"sessao-aquecida"_s,
+                                     u"mede o segundo relatório da mesma sessão, não o primeiro"_s);
+    cl.addOptions({oRel, oCon, oEng, oLinha, oData, oAtraso, oOut, oSessao});
     cl.process(app);
 
     const QString relatorio = cl.value(oRel);
@@ -436,6 +439,28 @@ int main(int argc, char **argv)
     Medicao medicao(qMax(0, cl.value(oAtraso).toInt()));
     Observador::instala(&medicao);
 
+    reports::Parametros p;
+    p.linha = linha;
+    p.data = data;
+    const auto produz = [&]() -> std::shared_ptr<report::Document> {
+        if (relatorio == u"r08"_s)
+            return reports::r08::CorridaR08(*session::Global_Library).produz({p});
+        return reports::r10::CorridaR10(*session::Global_Library).produz({p});
+    };
+    // A host keeps its session between reports: with --sessao-aquecida the report is made once
+    // unmeasured, and the figures are the second one's, whose server process has already
+    // planned the same statements (kolva-relatorio, one report per process, pays that each time).
+    if (cl.isSet(oSessao)) {
+        try {
+            produz();
+        } catch (const Erro &e) {
+            if (e.tipo() != Erro::Tipo::NadaARelatar)
+                throw;
+        }
+        medicao.comandos = 0;
+        medicao.linhasIn = 0;
+    }
+
     // The first page: finished while the rest are still produced, as the preview shows it;
     // timed from the moment the report is asked for.
     QElapsedTimer &relogio = medicao.relogio;
@@ -444,14 +469,8 @@ int main(int argc, char **argv)
     // What kolva-relatorio does, with the pages kept for the floor.
     std::shared_ptr<report::Document> documento;
     double pdfS = 0;
-    reports::Parametros p;
-    p.linha = linha;
-    p.data = data;
     try {
-        if (relatorio == u"r08"_s)
-            documento = reports::r08::CorridaR08(*session::Global_Library).produz({p});
-        else
-            documento = reports::r10::CorridaR10(*session::Global_Library).produz({p});
+        documento = produz();
     } catch (const Erro &e) {
         if (e.tipo() != Erro::Tipo::NadaARelatar)
             throw;
@@ -489,6 +508,7 @@ int main(int argc, char **argv)
     o[u"report"_s] = relatorio;
     o[u"engine"_s] = cl.value(oEng);
     o[u"atraso_ms"_s] = cl.value(oAtraso).toInt();
+    o[u"sessao_aquecida"_s] = cl.isSet(oSessao);
     o[u"wall_s"_s] = qRound(wall * 1000) / 1000.0;
     o[u"statements"_s] = comandos;
     o[u"inlist_rows"_s] = linhasIn;
