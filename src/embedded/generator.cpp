@@ -440,8 +440,8 @@ int melhor(const std::set<int> &conforme)  // ids follow priority
 
 QVariant idOuNulo(int id, int lote) { return id == lote ? nullInt() : QVariant(id); }
 
-// The sample slaughter day, written table by table. The steps draw from one random sequence
-// in the order gera() runs them, so one seed always gives the same plant.
+// The sample slaughter day, written table by table. Every table draws from one random sequence,
+// always in the same sequence of tables, so one seed always gives the same plant.
 class DiaDeAbate
 {
 public:

@@ -190,9 +190,9 @@ QByteArray pdfBytes(const Document &document, const QList<int> &pages, const QSt
                                                    QCryptographicHash::Sha256);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    // Qt's PDF engine writes its fonts in hash-table order: with a random hash seed the same pages
-    // would give other bytes. A deterministic seed is set for the writing and dropped afterwards,
-    // unless the host had set one itself (QT_HASH_SEED=0).
+    // Qt's PDF engine lists its fonts as a hash table iterates them, so a random hash seed makes
+    // the same pages come out as other bytes. While the file is written the seed is fixed; it
+    // goes back to random after, unless the host had fixed it itself (QT_HASH_SEED=0).
     const bool hadFixedSeed = size_t(QHashSeed::globalSeed()) == 0;
     QHashSeed::setDeterministicGlobalSeed();
     const auto randomAgain = qScopeGuard([hadFixedSeed] {
